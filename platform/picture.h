@@ -1,0 +1,71 @@
+#pragma once
+// TPicture holds one graphic of any registered format, chosen by file extension or by
+// clipboard format. Formats register themselves once at start-up.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphic.h"
+
+namespace zapic {
+
+class TBitmap;
+
+using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
+
+struct TFileFormat {
+    std::string extension;   // lower case, without the dot
+    std::string description; // e.g. "JPEG Image File"
+    TGraphicFactory create;
+};
+
+struct TClipboardFormatEntry {
+    uint32_t format = 0;
+    TGraphicFactory create;
+};
+
+class TPicture : public TPersistent {
+public:
+    TPicture();
+    ~TPicture() override;
+
+    // The held graphic (borrowed), or none.
+    TGraphic* Graphic() const { return graphic_.get(); }
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
+    // The graphic as a bitmap: replaces any other graphic by an empty bitmap first.
+    TBitmap& Bitmap();
+    int Width() const;
+    int Height() const;
+
+    // Chooses the format by the extension (any case); an unknown one raises EInvalidGraphic
+    // "Unknown picture file extension (.ext)". The graphic is replaced only when the load
+    // succeeded.
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName) const;
+
+    void Assign(const TPersistent& source) override;
+    const char* ClassName() const override { return "TPicture"; }
+
+    TNotifyEvent OnChange;
+
+    // The registry of graphic formats.
+    static void RegisterFileFormat(const std::string& extension, const std::string& description,
+                                   TGraphicFactory create);
+    static void UnregisterFileFormat(const std::string& extension);
+    static void RegisterClipboardFormat(uint32_t format, TGraphicFactory create);
+    static const TFileFormat* FindFileFormat(const std::string& extension);
+    static const TClipboardFormatEntry* FindClipboardFormat(uint32_t format);
+    static std::vector<TFileFormat> FileFormats();
+    // Creates a graphic for a file name by its extension; raises as LoadFromFile does.
+    static std::unique_ptr<TGraphic> CreateGraphicForFile(const std::string& fileName);
+
+private:
+    void GraphicChanged();
+    std::unique_ptr<TGraphic> graphic_;
+};
+
+// Lower-case ASCII extension of a file name without the dot ("" when there is none).
+std::string ExtractFileExtLower(const std::string& fileName);
+
+} // namespace zapic
