@@ -1,0 +1,422 @@
+#include "platform/jpeg_image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include <jpeglib.h>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace zapic {
+
+// libjpeg reports fatal errors by calling error_exit, whose default ends the process. Ours
+// jumps back to the setjmp of the running operation, which throws once libjpeg's frames are
+// gone. Between a setjmp and the libjpeg calls it guards, no local object with a destructor may
+// live (a longjmp would skip it), so every state of an operation sits in one heap object.
+namespace {
+
+// Progressive files may carry thousands of tiny scans that cost a full pass each; real ones
+// have about ten.
+constexpr int MaxScans = 500;
+constexpr int RowBatch = 16;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JumpWithMessage(j_common_ptr cinfo, const char* text) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s", text);
+    std::longjmp(err->jump, 1);
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings (corrupt data, premature end) are counted by libjpeg and otherwise ignored: a
+// damaged file shows what could be decoded, as viewers do.
+void OutputMessage(j_common_ptr) {}
+
+void CheckScanCount(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans)
+        JumpWithMessage(cinfo, "JPEG file has too many scans");
+}
+
+void InitErrors(ErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+    err.message[0] = 0;
+}
+
+struct Decoder {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+    std::vector<uint8_t> cmykRows;
+
+    Decoder() {
+        InitErrors(err);
+        cinfo.err = &err.pub;
+        progress.progress_monitor = CheckScanCount;
+    }
+    ~Decoder() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+    void Create(const uint8_t* data, size_t size) {
+        jpeg_create_decompress(&cinfo);
+        created = true;
+        cinfo.progress = &progress;
+        cinfo.mem->max_memory_to_use = long(TBitmapLimits::MaxPixelBytes);
+        jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    }
+};
+
+struct HeaderInfo {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    int orientation = 1;
+};
+
+uint32_t ReadUInt(const uint8_t* p, int bytes, bool bigEndian) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return v;
+}
+
+// The orientation tag (0x0112) of IFD0 in an APP1 "Exif" block; 1 when absent or unreadable.
+int ExifOrientation(const uint8_t* data, size_t size) {
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
+    const uint8_t* tiff = data + 6;
+    size_t length = size - 6;
+    bool big;
+    if (tiff[0] == 'I' && tiff[1] == 'I') big = false;
+    else if (tiff[0] == 'M' && tiff[1] == 'M') big = true;
+    else return 1;
+    if (ReadUInt(tiff + 2, 2, big) != 42) return 1;
+    uint32_t ifd = ReadUInt(tiff + 4, 4, big);
+    if (ifd > length || length - ifd < 2) return 1;
+    uint32_t count = ReadUInt(tiff + ifd, 2, big);
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t entry = size_t(ifd) + 2 + size_t(i) * 12;
+        if (entry + 12 > length) break;
+        if (ReadUInt(tiff + entry, 2, big) != 0x0112) continue;
+        if (ReadUInt(tiff + entry + 2, 2, big) != 3) return 1; // SHORT
+        uint32_t value = ReadUInt(tiff + entry + 8, 2, big);
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+
+void ReadJPEGHeader(const std::vector<uint8_t>& data, HeaderInfo& info) {
+    auto d = std::make_unique<Decoder>();
+    if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
+    d->Create(data.data(), data.size());
+    jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&d->cinfo, TRUE);
+    info.width = int(d->cinfo.image_width);
+    info.height = int(d->cinfo.image_height);
+    info.components = d->cinfo.num_components;
+    for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1) {
+            int o = ExifOrientation(m->data, m->data_length);
+            if (o != 1) {
+                info.orientation = o;
+                break;
+            }
+        }
+}
+
+// Gives the target the size at pf24bit, keeping its pixel memory when it already fits.
+void PrepareTarget(TBitmap& target, int width, int height) {
+    if (target.PixelFormat() == TPixelFormat::pf24bit && target.Width() == width && target.Height() == height) {
+        if (!target.ColorTable().empty()) target.SetColorTable({});
+        target.SetTransparent(false);
+        return;
+    }
+    target = TBitmap();
+    target.SetSize(width, height);
+}
+
+// Adobe writes CMYK inverted (0 = full ink); the marker says which convention the file uses.
+void CMYKToBGR(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        bgr[0] = uint8_t((y * k + 127) / 255);
+        bgr[1] = uint8_t((m * k + 127) / 255);
+        bgr[2] = uint8_t((c * k + 127) / 255);
+    }
+}
+
+void DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress) {
+    auto d = std::make_unique<Decoder>();
+    if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
+    d->Create(data.data(), data.size());
+    jpeg_read_header(&d->cinfo, TRUE);
+    bool cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
+    d->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    CheckBitmapSize(d->cinfo.image_width, d->cinfo.image_height, 24);
+    jpeg_calc_output_dimensions(&d->cinfo);
+    int width = int(d->cinfo.output_width);
+    int height = int(d->cinfo.output_height);
+    PrepareTarget(target, width, height);
+    if (cmyk) d->cmykRows.resize(size_t(width) * 4 * RowBatch);
+    jpeg_start_decompress(&d->cinfo);
+    if (int(d->cinfo.output_components) != (cmyk ? 4 : 3))
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "Unsupported JPEG colour space");
+    JSAMPROW rows[RowBatch];
+    int reported = 0;
+    while (d->cinfo.output_scanline < d->cinfo.output_height) {
+        int y = int(d->cinfo.output_scanline);
+        int batch = std::min(RowBatch, height - y);
+        for (int i = 0; i < batch; ++i)
+            rows[i] = cmyk ? d->cmykRows.data() + size_t(i) * width * 4 : target.ScanLine(y + i);
+        int got = int(jpeg_read_scanlines(&d->cinfo, rows, JDIMENSION(batch)));
+        if (cmyk)
+            for (int i = 0; i < got; ++i) CMYKToBGR(rows[i], target.ScanLine(y + i), width, d->cinfo.saw_Adobe_marker);
+        if (progress) {
+            int percent = int(int64_t(y + got) * 100 / height);
+            if (percent >= reported + 5) {
+                reported = percent;
+                progress(percent);
+            }
+        }
+    }
+    jpeg_finish_decompress(&d->cinfo);
+}
+
+struct Encoder {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_destination_mgr dest{};
+    bool created = false;
+    std::vector<uint8_t> out;
+    uint8_t buffer[1 << 16];
+
+    Encoder() {
+        InitErrors(err);
+        cinfo.err = &err.pub;
+        dest.init_destination = Init;
+        dest.empty_output_buffer = Empty;
+        dest.term_destination = Term;
+    }
+    ~Encoder() {
+        if (created) jpeg_destroy_compress(&cinfo);
+    }
+    static Encoder* Of(j_compress_ptr cinfo) { return static_cast<Encoder*>(cinfo->client_data); }
+    static void Init(j_compress_ptr cinfo) {
+        Encoder* e = Of(cinfo);
+        e->dest.next_output_byte = e->buffer;
+        e->dest.free_in_buffer = sizeof e->buffer;
+    }
+    // Called from inside libjpeg: a C++ exception must not cross its frames.
+    static void Flush(j_compress_ptr cinfo, size_t count) {
+        Encoder* e = Of(cinfo);
+        bool ok = true;
+        try {
+            e->out.insert(e->out.end(), e->buffer, e->buffer + count);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) JumpWithMessage(reinterpret_cast<j_common_ptr>(cinfo), "Out of memory while compressing JPEG");
+    }
+    static boolean Empty(j_compress_ptr cinfo) {
+        Flush(cinfo, sizeof Of(cinfo)->buffer);
+        Init(cinfo);
+        return TRUE;
+    }
+    static void Term(j_compress_ptr cinfo) { Flush(cinfo, sizeof Of(cinfo)->buffer - Of(cinfo)->dest.free_in_buffer); }
+};
+
+std::vector<uint8_t> EncodeJPEG(const TBitmap& source, J_COLOR_SPACE inSpace, int inComponents, int quality,
+                                bool grayscale, bool progressive) {
+    auto e = std::make_unique<Encoder>();
+    if (setjmp(e->err.jump)) throw EInvalidGraphic(e->err.message);
+    jpeg_create_compress(&e->cinfo);
+    e->created = true;
+    e->cinfo.client_data = e.get();
+    e->cinfo.dest = &e->dest;
+    e->cinfo.image_width = JDIMENSION(source.Width());
+    e->cinfo.image_height = JDIMENSION(source.Height());
+    e->cinfo.input_components = inComponents;
+    e->cinfo.in_color_space = inSpace;
+    jpeg_set_defaults(&e->cinfo);
+    jpeg_set_quality(&e->cinfo, quality, TRUE);
+    if (grayscale) jpeg_set_colorspace(&e->cinfo, JCS_GRAYSCALE);
+    if (progressive) jpeg_simple_progression(&e->cinfo);
+    jpeg_start_compress(&e->cinfo, TRUE);
+    JSAMPROW rows[RowBatch];
+    int height = source.Height();
+    while (e->cinfo.next_scanline < e->cinfo.image_height) {
+        int y = int(e->cinfo.next_scanline);
+        int batch = std::min(RowBatch, height - y);
+        for (int i = 0; i < batch; ++i) rows[i] = const_cast<JSAMPROW>(source.ScanLine(y + i));
+        jpeg_write_scanlines(&e->cinfo, rows, JDIMENSION(batch));
+    }
+    jpeg_finish_compress(&e->cinfo);
+    return std::move(e->out);
+}
+
+} // namespace
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::SetCompressionQuality(int value) { quality_ = std::clamp(value, 1, 100); }
+
+void TJPEGImage::FreeBitmap() { bitmap_.reset(); }
+
+void TJPEGImage::ReadHeader() {
+    HeaderInfo info;
+    ReadJPEGHeader(data_, info);
+    CheckBitmapSize(info.width, info.height, 24);
+    width_ = info.width;
+    height_ = info.height;
+    components_ = info.components;
+    orientation_ = info.orientation;
+}
+
+void TJPEGImage::DecodeInto(TBitmap& target) const {
+    if (data_.empty()) throw EInvalidGraphic("JPEG image is empty");
+    auto* self = const_cast<TJPEGImage*>(this);
+    self->Progress(TProgressStage::psStarting, 0, false, TRect{}, "");
+    try {
+        std::function<void(int)> report;
+        if (OnProgress)
+            report = [self](int percent) {
+                self->Progress(TProgressStage::psRunning, uint8_t(percent), false, TRect{}, "");
+            };
+        DecodeJPEG(data_, target, report);
+    } catch (...) {
+        self->Progress(TProgressStage::psEnding, 0, false, TRect{}, "");
+        throw;
+    }
+    target.NotifyChanged();
+    self->Progress(TProgressStage::psEnding, 100, false, TRect{}, "");
+}
+
+void TJPEGImage::DIBNeeded() const {
+    if (bitmap_ || data_.empty()) return;
+    auto bitmap = std::make_unique<TBitmap>();
+    DecodeInto(*bitmap);
+    bitmap_ = std::move(bitmap);
+}
+
+const TBitmap& TJPEGImage::Bitmap() const {
+    DIBNeeded();
+    if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
+    return *bitmap_;
+}
+
+std::vector<uint8_t> TJPEGImage::Encode(const TBitmap& source) const {
+    if (source.Width() == 0 || source.Height() == 0) throw EInvalidGraphic("JPEG image is empty");
+    switch (source.PixelFormat()) {
+    case TPixelFormat::pf24bit: return EncodeJPEG(source, JCS_EXT_BGR, 3, quality_, grayscale_, progressive_);
+    case TPixelFormat::pf32bit: return EncodeJPEG(source, JCS_EXT_BGRX, 4, quality_, grayscale_, progressive_);
+    default: {
+        TBitmap converted(source);
+        converted.SetPixelFormat(TPixelFormat::pf24bit);
+        return EncodeJPEG(converted, JCS_EXT_BGR, 3, quality_, grayscale_, progressive_);
+    }
+    }
+}
+
+void TJPEGImage::Compress() {
+    const TBitmap& source = Bitmap();
+    data_ = Encode(source);
+    components_ = grayscale_ ? 1 : 3;
+    orientation_ = 1;
+}
+
+void TJPEGImage::JPEGNeeded() const {
+    if (!data_.empty() || !bitmap_) return;
+    data_ = Encode(*bitmap_);
+    components_ = grayscale_ ? 1 : 3;
+}
+
+void TJPEGImage::Assign(const TPersistent& source) {
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
+        if (jpeg == this) return;
+        data_ = jpeg->data_;
+        bitmap_ = jpeg->bitmap_ ? std::make_unique<TBitmap>(*jpeg->bitmap_) : nullptr;
+        width_ = jpeg->width_;
+        height_ = jpeg->height_;
+        components_ = jpeg->components_;
+        orientation_ = jpeg->orientation_;
+        quality_ = jpeg->quality_;
+        grayscale_ = jpeg->grayscale_;
+        progressive_ = jpeg->progressive_;
+        Changed();
+        return;
+    }
+    if (auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
+        auto copy = std::make_unique<TBitmap>(*bitmap);
+        data_.clear();
+        bitmap_ = std::move(copy);
+        width_ = bitmap_->Width();
+        height_ = bitmap_->Height();
+        components_ = 0;
+        orientation_ = 1;
+        Changed();
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+bool TJPEGImage::AssignTo(TPersistent& destination) const {
+    auto* bitmap = dynamic_cast<TBitmap*>(&destination);
+    if (!bitmap) return TGraphic::AssignTo(destination);
+    if (bitmap_) {
+        *bitmap = *bitmap_;
+    } else if (!data_.empty()) {
+        DecodeInto(*bitmap);
+    } else {
+        *bitmap = TBitmap();
+    }
+    return true;
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) const {
+    if (Empty()) return;
+    Bitmap().Draw(canvas, rect);
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream) {
+    int64_t size = stream.Size() - stream.Position();
+    if (size <= 0) throw EInvalidGraphic("JPEG image is empty");
+    if (size > TBitmapLimits::MaxPixelBytes) throw EOutOfResources("JPEG file is too large");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    stream.ReadBuffer(bytes.data(), size);
+    std::vector<uint8_t> previous = std::move(data_);
+    data_ = std::move(bytes);
+    try {
+        ReadHeader();
+    } catch (...) {
+        data_ = std::move(previous);
+        throw;
+    }
+    FreeBitmap();
+    Changed();
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const {
+    JPEGNeeded();
+    if (data_.empty()) throw EInvalidGraphic("JPEG image is empty");
+    stream.WriteBuffer(data_.data(), int64_t(data_.size()));
+}
+
+} // namespace zapic
