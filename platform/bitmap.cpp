@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/pixel_rows.h"
 
 namespace zapic {
 
@@ -33,7 +34,10 @@ void CheckBitmapSize(int64_t width, int64_t height, int bits) {
 
 TBitmap::TBitmap() = default;
 
-TBitmap::TBitmap(int width, int height, TPixelFormat format) { Allocate(width, height, format); }
+TBitmap::TBitmap(int width, int height, TPixelFormat format) {
+    Allocate(width, height, format);
+    if (IsIndexed(format_)) colorTable_ = DefaultColorTable(BitsPerPixel(format_));
+}
 
 TBitmap::~TBitmap() = default;
 
@@ -55,6 +59,28 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
     return *this;
 }
 
+TBitmap::TBitmap(TBitmap&& other) : TGraphic() { *this = std::move(other); }
+
+TBitmap& TBitmap::operator=(TBitmap&& other) {
+    if (this == &other) return *this;
+    width_ = other.width_;
+    height_ = other.height_;
+    format_ = other.format_;
+    rowBytes_ = other.rowBytes_;
+    pixels_ = std::move(other.pixels_);
+    colorTable_ = std::move(other.colorTable_);
+    paletteCache_.reset();
+    transparentMode_ = other.transparentMode_;
+    transparentColor_ = other.transparentColor_;
+    TGraphic::SetTransparent(other.Transparent());
+    other.width_ = other.height_ = other.rowBytes_ = 0;
+    other.pixels_.clear();
+    other.colorTable_.clear();
+    other.paletteCache_.reset();
+    Changed();
+    return *this;
+}
+
 void TBitmap::Allocate(int width, int height, TPixelFormat format) {
     if (format == TPixelFormat::pfDevice || format == TPixelFormat::pfCustom) format = TPixelFormat::pf24bit;
     int bits = BitsPerPixel(format);
@@ -68,12 +94,33 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
 
 void TBitmap::SetSize(int width, int height) {
     if (width == width_ && height == height_) return;
-    TBitmap old(*this);
-    Allocate(width, height, format_);
-    int rows = std::min(height_, old.height_);
-    int bytes = int(std::min<int64_t>(DIBRowBytes(std::min(width_, old.width_), BitsPerPixel(format_)),
-                                      std::min(rowBytes_, old.rowBytes_)));
-    for (int y = 0; y < rows; ++y) std::memcpy(ScanLine(y), old.ScanLine(y), size_t(bytes));
+    CheckBitmapSize(width, height, BitsPerPixel(format_));
+    TBitmap old(std::move(*this));
+    Allocate(width, height, old.format_);
+    colorTable_ = old.colorTable_;
+    transparentMode_ = old.transparentMode_;
+    transparentColor_ = old.transparentColor_;
+    if (width_ > 0 && height_ > 0) {
+        std::unique_ptr<TColorMatcher> matcher;
+        if (IsIndexed(format_)) matcher = std::make_unique<TColorMatcher>(EffectiveColorTable(*this));
+        std::vector<TWorkPixel> white(size_t(width_), WorkFromColor(clWhite));
+        EncodeRow(format_, ScanLine(0), 0, width_, white.data(), matcher.get());
+        for (int y = 1; y < height_; ++y) std::memcpy(ScanLine(y), ScanLine(0), size_t(rowBytes_));
+    }
+    int rows = std::min(height_, old.height_), columns = std::min(width_, old.width_);
+    if (columns > 0) {
+        if (IsIndexed(format_)) {
+            std::vector<uint8_t> indices(static_cast<size_t>(columns));
+            for (int y = 0; y < rows; ++y) {
+                DecodeIndices(format_, old.ScanLine(y), 0, columns, indices.data());
+                EncodeIndices(format_, ScanLine(y), 0, columns, indices.data());
+            }
+        } else {
+            size_t bytes = size_t(columns) * size_t(BitsPerPixel(format_) / 8);
+            for (int y = 0; y < rows; ++y) std::memcpy(ScanLine(y), old.ScanLine(y), bytes);
+        }
+    }
+    TGraphic::SetTransparent(old.Transparent());
     Changed();
 }
 
@@ -201,11 +248,14 @@ void TBitmap::SetTransparentColor(TColor color) {
 std::unique_ptr<TBitmap> TBitmap::Mask() const {
     auto mask = std::make_unique<TBitmap>(width_, height_, TPixelFormat::pf1bit);
     mask->SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
-    TColor key = TransparentColor();
+    TWorkPixel key = WorkFromColor(TransparentColor()) & 0xFFFFFF;
+    std::array<TWorkPixel, 256> lut = IndexColors(*this);
+    std::vector<TWorkPixel> line(static_cast<size_t>(width_));
     for (int y = 0; y < height_; ++y) {
+        DecodeRow(format_, ScanLine(y), 0, width_, lut.data(), line.data());
         uint8_t* out = mask->ScanLine(y);
         for (int x = 0; x < width_; ++x)
-            if (PixelColor(x, y) == key) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            if ((line[size_t(x)] & 0xFFFFFF) == key) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
     }
     return mask;
 }
@@ -245,6 +295,11 @@ bool TBitmap::AssignTo(TPersistent& destination) const {
 }
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const {
+    if (Empty()) return;
+    if (Transparent()) {
+        canvas.MaskedStretchCopy(rect, *this, Rect(0, 0, width_, height_), *Mask());
+        return;
+    }
     canvas.StretchCopy(rect, *this, Rect(0, 0, width_, height_));
 }
 

@@ -26,22 +26,31 @@ struct TBitmapLimits {
 };
 // Raises EOutOfResources when width x height at `bits` per pixel is beyond the limits.
 void CheckBitmapSize(int64_t width, int64_t height, int bits);
+// The colour table of DefaultPaletteForBits(bits).
+std::vector<TRGBQuad> DefaultColorTable(int bits);
 
 class TCanvas;
 
 class TBitmap : public TGraphic {
 public:
     TBitmap();
+    // New pixels are zero (black, or index 0); indexed formats get the default colour table
+    // for their depth.
     TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
     ~TBitmap() override;
     TBitmap(const TBitmap& other);
     TBitmap& operator=(const TBitmap& other);
+    // Moves the picture (size, format, pixels, colour table, transparency); the target keeps
+    // its own canvas and event handlers.
+    TBitmap(TBitmap&& other);
+    TBitmap& operator=(TBitmap&& other);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     void SetWidth(int value) override { SetSize(value, height_); }
     void SetHeight(int value) override { SetSize(width_, value); }
-    // Resizes, keeping the overlapping top-left pixels; new pixels are zero (black / index 0).
+    // Resizes, keeping the overlapping top-left pixels; new pixels are white (the nearest
+    // entry to white in indexed formats), the platform's fill for a newly sized bitmap.
     void SetSize(int width, int height);
 
     // pfDevice reads as pf24bit here: the "device" format of this platform is 24-bit.
@@ -89,6 +98,8 @@ public:
     void Clear();
 
     void Assign(const TPersistent& source) override;
+    // Stretches the picture into rect with the canvas's copy and stretch modes; a transparent
+    // bitmap leaves the canvas showing where its Mask() has 1 bits.
     void Draw(TCanvas& canvas, const TRect& rect) const override;
     // BMP file: file header, then any of the info headers the platform knows.
     void LoadFromStream(TStream& stream) override;

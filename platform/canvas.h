@@ -16,6 +16,7 @@ enum class TCopyMode : uint32_t {
     cmSrcAnd = 0x008800C6,
     cmSrcPaint = 0x00EE0086,
     cmNotSrcCopy = 0x00330008,
+    cmSrcInvert = 0x00660046,
     cmWhiteness = 0x00FF0062,
     cmBlackness = 0x00000042,
 };
@@ -49,7 +50,9 @@ public:
 
     void FillRect(const TRect& rect);
     // Copies (and stretches) source's srcRect into destRect with the current CopyMode and
-    // StretchMode. Source and destination may be the same bitmap when the areas do not overlap.
+    // StretchMode. A negative width or height mirrors. Source and destination may be the same
+    // bitmap, overlapping or not. Destination pixels whose source pixel lies outside the source
+    // bitmap are left as they are.
     void CopyRect(const TRect& destRect, const TCanvas& source, const TRect& srcRect);
     void StretchCopy(const TRect& destRect, const TBitmap& source, const TRect& srcRect);
     // Draws a graphic at (x, y) at its own size, or stretched into rect.

@@ -36,5 +36,8 @@ TPaletteHandle CopyPalette(const TPalette* palette);
 const TPalette& SystemPalette20();
 // The platform's 256-entry halftone palette: the 20 system colours around a 6 x 6 x 6 cube.
 const TPalette& HalftonePalette();
+// The palette a bitmap of `bits` per pixel gets when it has none of its own: black and white
+// for 1, the 16 VGA colours for 4, the halftone palette for 8 (and for any other depth).
+const TPalette& DefaultPaletteForBits(int bits);
 
 } // namespace zapic
