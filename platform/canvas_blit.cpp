@@ -312,40 +312,49 @@ private:
     void RunSmooth() {
         destLut_ = IndexColors(dest_);
         const TPixelFormat sf = source_.PixelFormat();
-        const int spanLo = xs_.srcLo, span = xs_.srcHi - xs_.srcLo;
         // 24- and 32-bit sources are read in place; everything else through working words.
-        const int channels = (!mask_ && sf == TPixelFormat::pf24bit) ? 3 : 4;
-        const bool inPlace = !mask_ && (sf == TPixelFormat::pf24bit || sf == TPixelFormat::pf32bit);
-        std::vector<int32_t> sum(size_t(span) * size_t(channels));
-        std::vector<uint16_t> blended(sum.size());
+        if (!mask_ && sf == TPixelFormat::pf24bit) SmoothRows<3>(true);
+        else SmoothRows<4>(!mask_ && sf == TPixelFormat::pf32bit);
+    }
+
+    template <int C>
+    void SmoothRows(bool inPlace) {
+        const int spanLo = xs_.srcLo, span = xs_.srcHi - xs_.srcLo;
+        const size_t n = size_t(span) * C;
+        std::vector<int32_t> sum(n);
+        std::vector<uint16_t> blended(n);
         std::vector<TWorkPixel> words, out(static_cast<size_t>(width_));
         for (int y = ys_.lo; y < ys_.hi; ++y) {
-            int j = y - ys_.lo;
-            std::fill(sum.begin(), sum.end(), 0);
-            for (int t = ys_.tapStart[size_t(j)]; t < ys_.tapStart[size_t(j) + 1]; ++t) {
-                int sy = ys_.tapSource[size_t(t)];
-                int32_t w = ys_.tapWeight[size_t(t)];
+            const int j = y - ys_.lo;
+            const int first = ys_.tapStart[size_t(j)], last = ys_.tapStart[size_t(j) + 1];
+            for (int t = first; t < last; ++t) {
+                const int sy = ys_.tapSource[size_t(t)];
+                const int32_t w = ys_.tapWeight[size_t(t)];
                 const uint8_t* bytes;
                 if (inPlace) {
-                    bytes = source_.ScanLine(sy) + size_t(spanLo) * size_t(channels);
+                    bytes = source_.ScanLine(sy) + size_t(spanLo) * C;
                 } else {
                     SourceWords(sy, spanLo, xs_.srcHi, words);
                     bytes = reinterpret_cast<const uint8_t*>(words.data());
                 }
-                const size_t n = sum.size();
-                for (size_t k = 0; k < n; ++k) sum[k] += w * bytes[k];
-            }
-            for (size_t k = 0; k < sum.size(); ++k) blended[k] = uint16_t((sum[k] + 8) >> 4);
-            for (int i = 0; i < width_; ++i) {
-                int32_t c[4] = {0, 0, 0, 0};
-                for (int t = xs_.tapStart[size_t(i)]; t < xs_.tapStart[size_t(i) + 1]; ++t) {
-                    const uint16_t* p = &blended[size_t(xs_.tapSource[size_t(t)] - spanLo) * size_t(channels)];
-                    int32_t w = xs_.tapWeight[size_t(t)];
-                    for (int ch = 0; ch < channels; ++ch) c[ch] += w * p[ch];
+                int32_t* acc = sum.data();
+                if (t == first) {
+                    for (size_t k = 0; k < n; ++k) acc[k] = w * bytes[k];
+                } else {
+                    for (size_t k = 0; k < n; ++k) acc[k] += w * bytes[k];
                 }
-                uint32_t word = channels == 3 ? 0xFF000000u : 0;
-                for (int ch = 0; ch < channels; ++ch)
-                    word |= uint32_t(std::min((c[ch] + (1 << 19)) >> 20, 255)) << (8 * ch);
+            }
+            for (size_t k = 0; k < n; ++k) blended[k] = uint16_t((sum[k] + 8) >> 4);
+            const uint16_t* base = blended.data() - size_t(spanLo) * C;
+            for (int i = 0; i < width_; ++i) {
+                int32_t c[C] = {};
+                for (int t = xs_.tapStart[size_t(i)], e = xs_.tapStart[size_t(i) + 1]; t < e; ++t) {
+                    const uint16_t* p = base + size_t(xs_.tapSource[size_t(t)]) * C;
+                    const int32_t w = xs_.tapWeight[size_t(t)];
+                    for (int ch = 0; ch < C; ++ch) c[ch] += w * p[ch];
+                }
+                uint32_t word = C == 3 ? 0xFF000000u : 0;
+                for (int ch = 0; ch < C; ++ch) word |= uint32_t(std::min((c[ch] + (1 << 19)) >> 20, 255)) << (8 * ch);
                 out[size_t(i)] = word;
             }
             Store(y, out);
