@@ -147,8 +147,7 @@ void PrepareTarget(TBitmap& target, int width, int height) {
         target.SetTransparent(false);
         return;
     }
-    target = TBitmap();
-    target.SetSize(width, height);
+    target = TBitmap(width, height, TPixelFormat::pf24bit);
 }
 
 // Adobe writes CMYK inverted (0 = full ink); the marker says which convention the file uses.
