@@ -1,0 +1,41 @@
+#pragma once
+// Smooth scaling of a bitmap for display, done for the visible part only: the picture is
+// thought of at destSize, and only the rectangle `visible` of that (in its coordinates) is
+// produced. Shrinking averages every source pixel under a target pixel; enlarging
+// interpolates bilinearly. Works over rows; nothing per pixel is allocated.
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+namespace zapic {
+
+class TBitmap;
+
+class TBitmapScaler {
+public:
+    // Renders into an internal buffer (reused while large enough) and returns it; the result
+    // is its top-left visible.size() pixels, in QImage::Format_RGB32.
+    const QImage& Render(const TBitmap& source, QSize destSize, QRect visible);
+
+private:
+    struct Tap {
+        int index;
+        float weight;
+    };
+    struct Taps {
+        std::vector<int> first; // offset into taps per target index
+        std::vector<Tap> taps;
+    };
+    static void BuildTaps(int sourceLength, int destLength, int from, int to, Taps& out);
+    const uint8_t* SourceRow(const TBitmap& source, int row);
+    void FilterRow(const uint8_t* row, int count);
+
+    QImage buffer_;
+    Taps xTaps_, yTaps_;
+    std::vector<uint8_t> rowBytes_;  // a source row expanded to 24-bit BGR
+    std::vector<float> filtered_;    // one source row filtered horizontally
+    std::vector<float> accumulator_; // one target row
+};
+
+} // namespace zapic

@@ -1,0 +1,71 @@
+#include "app/directory_list_box.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+
+#include "app/file_list_box.h"
+
+namespace zapic {
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    model_->setReadOnly(true);
+    setModel(model_);
+    for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
+    header()->hide();
+    setUniformRowHeights(true);
+    setAnimated(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (!current.isValid() || entering_) return;
+                QString path = model_->filePath(current);
+                if (path == directory_) return;
+                try {
+                    SetDirectory(path);
+                } catch (const Exception&) {
+                    // A folder that cannot be entered stays unselected; the tree keeps its place.
+                }
+            });
+}
+
+void TDirectoryListBox::SetItemHeight(int height) {
+    setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(height));
+}
+
+void TDirectoryListBox::SetDrive(const QString& drive) {
+    drive_ = drive;
+    setRootIndex(model_->setRootPath(drive));
+    SetDirectory(drive);
+}
+
+void TDirectoryListBox::SetDirectory(const QString& directory) {
+    QFileInfo info(directory);
+    if (!info.isDir() || !info.isExecutable() || !info.isReadable())
+        throw EInOutError("Cannot enter folder " + directory.toStdString());
+    Enter(QDir::cleanPath(info.absoluteFilePath()));
+}
+
+void TDirectoryListBox::Enter(const QString& directory) {
+    if (drive_.isEmpty() || !(directory == drive_ || directory.startsWith(drive_.endsWith(QLatin1Char('/')) ? drive_ : drive_ + QLatin1Char('/')))) {
+        drive_ = QStringLiteral("/");
+        setRootIndex(model_->setRootPath(drive_));
+    }
+    directory_ = directory;
+    {
+        entering_ = true;
+        QModelIndex index = model_->index(directory);
+        if (index.isValid()) {
+            setCurrentIndex(index);
+            expand(index);
+            scrollTo(index);
+        }
+        entering_ = false;
+    }
+    if (fileList_) fileList_->SetDirectory(directory);
+    emit DirectoryChanged();
+}
+
+} // namespace zapic

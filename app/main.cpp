@@ -1,0 +1,28 @@
+// Zapic: start-up. The language library is bound here (GetLangResStart), so the program does
+// not start without it.
+#include <QApplication>
+
+#include "app/program.h"
+#include "app/program_icons.h"
+#include "app/qt_services.h"
+#include "langres/langres.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zapic"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zapic"));
+    QApplication::setOrganizationName(QStringLiteral("Holmvarde"));
+    QApplication::setDesktopFileName(QStringLiteral("zapic"));
+    QApplication::setWindowIcon(zapic::ProgramIcon("MAINICON"));
+    // The program ends when the main window closes, whichever other windows are open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    (void)GetLangResStart();
+    zapic::RegisterPictureFormats();
+
+    zapic::TQtServices services;
+    zapic::TProgramWindows windows(services);
+    services.SetOwner(&windows.MainForm());
+    QObject::connect(&windows.MainForm(), &zapic::TMainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
+    windows.MainForm().show();
+    return application.exec();
+}

@@ -1,0 +1,53 @@
+// Full screen, hiding the file-finder pane, and help.
+#include <QAction>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/main_form.h"
+#include "app/services.h"
+
+namespace zapic {
+
+void TMainForm::SpeedButton2Click(QObject*) {
+    if (!FullScreen) {
+        ToolBar1->hide();
+        CoolBar1->hide();
+        statusBar()->hide();
+        FullScreen1->setText(Text(5));
+        SavedClientWidth = width();
+        SavedClientHeight = height();
+        SavedLeft = x();
+        SavedTop = y();
+        showFullScreen();
+        FullScreen = true;
+    } else {
+        ToolBar1->show();
+        CoolBar1->show();
+        statusBar()->show();
+        FullScreen1->setText(Text(4));
+        showNormal();
+        resize(SavedClientWidth, SavedClientHeight);
+        move(SavedLeft, SavedTop);
+        FullScreen = false;
+    }
+}
+
+void TMainForm::FFHideBtnClick(QObject*) {
+    if (Panel2->isVisible()) {
+        Panel2->hide();
+        HideFileselector1->setText(Text(15));
+    } else {
+        Panel2->show();
+        HideFileselector1->setText(Text(16));
+    }
+}
+
+void TMainForm::ContentsClick(QObject*) { Services().OpenWithDesktop(helpFile_); }
+
+void TMainForm::KeywordSearch1Click(QObject*) {
+    // The help file's keyword index is its "index" anchor.
+    Services().OpenWithDesktop(QUrl::fromLocalFile(helpFile_).toString() + QStringLiteral("#index"));
+}
+
+} // namespace zapic

@@ -1,0 +1,23 @@
+// Commands of the main window whose own windows and stores are built separately: the settings
+// store, saving and the wallpaper, and the scanner. Each is replaced by its own file.
+#include "app/main_form.h"
+#include "app/services.h"
+
+namespace zapic {
+
+void TMainForm::LoadSettings() {}
+
+void TMainForm::SaveSettings() {}
+
+void TMainForm::checkSaveState() {
+    if (!ImageUnsaved) return;
+    if (Services().MessageDlg(Text(2), TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) SaveCurrent();
+}
+
+void TMainForm::SaveCurrent() {}
+
+void TMainForm::SetasWallpaper1Click(QObject*) {}
+
+void TMainForm::Aquire1Click(QObject*) {}
+
+} // namespace zapic

@@ -1,0 +1,32 @@
+#pragma once
+// The program's five windows, created in their fixed order and destroyed together at the end.
+#include <QStringList>
+#include <memory>
+
+#include "app/forms.h"
+#include "app/main_form.h"
+
+namespace zapic {
+
+class TProgramWindows {
+public:
+    TProgramWindows(TServices& services, TStartup startup = {});
+    ~TProgramWindows();
+    TProgramWindows(const TProgramWindows&) = delete;
+    TProgramWindows& operator=(const TProgramWindows&) = delete;
+
+    TForms& Forms() { return forms_; }
+    TMainForm& MainForm() { return *forms_.MainForm; }
+    // Object names of the windows in the order they were created.
+    const QStringList& CreationOrder() const { return creationOrder_; }
+
+private:
+    TForms forms_;
+    QStringList creationOrder_;
+};
+
+// Registers the picture formats that the windows open by extension and that no module has
+// registered yet ("jpg" and "jpeg").
+void RegisterPictureFormats();
+
+} // namespace zapic

@@ -1,0 +1,66 @@
+#pragma once
+// What the windows ask of the desktop through the user: message boxes, file and colour
+// dialogs, sounds, opening files and addresses. Tests put a scripted implementation in place.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zapic {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Buttons of a message box, or-ed together.
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+};
+using TMsgDlgButtons = unsigned;
+
+// Results of a message box; mrNone when it was closed without a button.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+enum class TSound { CriticalStop, Exclamation, Beep };
+
+// What a file dialog starts from and what it gives back. Filter is "description|mask|...".
+struct TFileDialogRequest {
+    QString Title;
+    QString Filter;
+    int FilterIndex = 1; // 1-based, as the dialogs count their filter entries
+    QString FileName;    // full path of the file proposed or chosen last
+    QString InitialDir;
+    QString DefaultExt;  // without the dot; appended to a name typed without one
+    bool AllowMultiSelect = false;
+    bool OverwritePrompt = false;
+};
+
+struct TFileDialogResult {
+    QStringList Files; // full paths; one for a save dialog
+    int FilterIndex = 1;
+};
+
+class TServices {
+public:
+    virtual ~TServices() = default;
+
+    virtual TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    // The application's error box for a failure that a handler did not catch.
+    virtual void ShowException(const QString& message) = 0;
+    // Empty when the user cancelled.
+    virtual std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogRequest& request) = 0;
+    virtual std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogRequest& request) = 0;
+    virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
+    virtual void PlaySound(TSound sound) = 0;
+    // A file or an address handed to the desktop; false when nothing took it.
+    virtual bool OpenWithDesktop(const QString& fileOrUrl) = 0;
+};
+
+// Appends the default extension when the chosen name has none, as the dialogs do.
+QString ApplyDefaultExt(const QString& fileName, const QString& defaultExt);
+
+} // namespace zapic
