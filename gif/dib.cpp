@@ -40,6 +40,7 @@ TDIBWriter::TDIBWriter(TBitmap& target, TPixelFormat format, int width, int heig
     if (format != TPixelFormat::pf8bit && format != TPixelFormat::pf24bit)
         throw GIFException("Unsupported PixelFormat");
     if (width <= 0 || height == 0) throw GIFException("Invalid image dimensions");
+    stride_ = AlignedRowBytes(width, format == TPixelFormat::pf8bit ? 8 : 24, 32);
 }
 
 TDIBWriter::~TDIBWriter() noexcept(false) {
@@ -54,8 +55,7 @@ void TDIBWriter::AllocateDIB() {
     headerBlockSize_ = TargetFormat == TPixelFormat::pf8bit ? InfoHeaderSize + 256 * 4 : InfoHeaderSize;
     try {
         CheckBitmapSize(width_, rows, bits);
-        stride_ = int(AlignedRowBytes(width_, bits, 32));
-        pixelBlockSize_ = int64_t(stride_) * rows;
+        pixelBlockSize_ = stride_ * rows;
         file_.resize(size_t(FileHeaderSize + headerBlockSize_ + pixelBlockSize_));
     } catch (const EOutOfResources&) {
         ReleaseDIB();
@@ -98,7 +98,7 @@ uint8_t* TDIBWriter::RowBits(int row) {
     const int rows = std::abs(height_);
     if (row < 0 || row >= rows) throw EInvalidGraphicOperation("Scan line index out of range");
     const int physical = height_ > 0 ? height_ - row - 1 : row;
-    return pixelBlock_ + int64_t(physical) * stride_;
+    return pixelBlock_ + physical * stride_;
 }
 
 void TDIBWriter::HandOver() {

@@ -70,7 +70,7 @@ public:
     uint8_t* RowBits(int row) override;
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    int RowStride() const { return stride_; }
+    int64_t RowStride() const { return stride_; }
     bool Allocated() const { return pixelBlock_ != nullptr; }
 
     // Delivers the DIB to the target bitmap and releases it; does nothing when no row was
@@ -96,7 +96,7 @@ private:
     const TPalette* palette_;  // not owned
     int height_;
     int width_;
-    int stride_;
+    int64_t stride_;
     int uncaughtAtCreation_;
 };
 
