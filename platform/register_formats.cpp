@@ -1,0 +1,21 @@
+#include "platform/register_formats.h"
+
+#include <memory>
+
+#include "platform/icon.h"
+#include "platform/jpeg_image.h"
+#include "platform/metafile.h"
+#include "platform/picture.h"
+
+namespace zapic {
+
+void RegisterPlatformFormats() {
+    auto jpeg = [] { return std::make_unique<TJPEGImage>(); };
+    TPicture::RegisterFileFormat("jpeg", "JPEG Image File", jpeg);
+    TPicture::RegisterFileFormat("jpg", "JPEG Image File", jpeg);
+    TPicture::RegisterFileFormat("ico", "Icons", [] { return std::make_unique<TIcon>(); });
+    TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
+    TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
+}
+
+} // namespace zapic
