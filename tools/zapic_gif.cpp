@@ -1,0 +1,36 @@
+// zapic-gif: inspect and decode GIF files with Zapic's own codec.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/zapic_gif_commands.h"
+
+namespace zapic::tool {
+
+int Usage(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "zapic-gif: %s\n", problem.c_str());
+    std::fputs("usage: zapic-gif info FILE [--warnings]\n"
+               "       zapic-gif decode FILE [--repeat N]\n"
+               "\n"
+               "  info    show the logical screen, the version, every frame, the loop count and\n"
+               "          the comments; --warnings also lists what the reader could live with\n"
+               "  decode  load the file (decoding every frame) N times, 1 by default\n",
+               stderr);
+    return ExitUsage;
+}
+
+} // namespace zapic::tool
+
+int main(int argc, char** argv) {
+    using namespace zapic::tool;
+    if (argc < 2) return Usage("");
+    const std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "info") return InfoCommand(args);
+    if (command == "decode") return DecodeCommand(args);
+    if (command == "--help" || command == "-h" || command == "help") {
+        Usage("");
+        return ExitOk;
+    }
+    return Usage("unknown command '" + command + "'");
+}
