@@ -1,12 +1,12 @@
 #include "app/file_list_box.h"
 
 #include <QAbstractListModel>
-#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "app/natural_order.h"
 #include "app/program_icons.h"
 
 namespace zapic {
@@ -65,11 +65,8 @@ void TFileListBox::Update() {
             if (mask_.Matches(name)) names << std::move(name);
         }
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        int order = collator.compare(a, b);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        int order = NaturalCompare(a, b);
         return order != 0 ? order < 0 : a < b;
     });
     QSignalBlocker block(selectionModel());

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include "app/bitmap_scaler.h"
+#include "app/image_control.h"
+#include "app/scroll_box.h"
+#include "platform/bitmap.h"
+
+namespace zapic {
+namespace {
+
+// A pf24bit bitmap whose blue channel is x, green y and red a constant.
+std::unique_ptr<TBitmap> ramp(int w, int h) {
+    auto bitmap = std::make_unique<TBitmap>(w, h, TPixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = bitmap->ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = uint8_t(x);
+            row[3 * x + 1] = uint8_t(y);
+            row[3 * x + 2] = 77;
+        }
+    }
+    return bitmap;
+}
+
+TEST(BitmapScaler, AZoomedPictureIsRenderedOnlyWhereItIsVisible) {
+    // 300 % of 4000 x 3000 is 12000 x 9000; only a 200 x 150 window of it is made.
+    auto source = ramp(4000, 3000);
+    TBitmapScaler scaler;
+    const QImage& out = scaler.Render(*source, QSize(12000, 9000), QRect(600, 300, 200, 150));
+    EXPECT_EQ(out.size(), QSize(200, 150));
+    // Target pixel 600 + i samples the source around (600 + i + 0.5) / 3 - 0.5.
+    EXPECT_EQ(qBlue(out.pixel(0, 0)), 200);
+    EXPECT_EQ(qBlue(out.pixel(1, 0)), 200);
+    EXPECT_EQ(qBlue(out.pixel(3, 0)), 201);
+    EXPECT_EQ(qGreen(out.pixel(0, 0)), 100);
+    EXPECT_EQ(qRed(out.pixel(10, 10)), 77);
+}
+
+TEST(BitmapScaler, ShrinkingAveragesEverySourcePixel) {
+    TBitmap checker(4, 4, TPixelFormat::pf24bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) std::memset(checker.ScanLine(y) + 3 * x, (x + y) % 2 ? 255 : 0, 3);
+    TBitmapScaler scaler;
+    const QImage& out = scaler.Render(checker, QSize(2, 2), QRect(0, 0, 2, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(qGray(out.pixel(x, y)), 128) << x << "," << y;
+}
+
+TEST(BitmapScaler, IndexedPixelsGoThroughTheColourTable) {
+    TBitmap indexed(2, 1, TPixelFormat::pf8bit);
+    indexed.SetColorTable({TRGBQuad{10, 20, 30, 0}, TRGBQuad{200, 100, 50, 0}});
+    indexed.ScanLine(0)[0] = 1;
+    indexed.ScanLine(0)[1] = 0;
+    TBitmapScaler scaler;
+    const QImage& out = scaler.Render(indexed, QSize(2, 1), QRect(0, 0, 2, 1));
+    EXPECT_EQ(out.pixel(0, 0) & 0xFFFFFF, qRgb(50, 100, 200) & 0xFFFFFF);
+    EXPECT_EQ(out.pixel(1, 0) & 0xFFFFFF, qRgb(30, 20, 10) & 0xFFFFFF);
+}
+
+TEST(ImageControl, PaintsTheScrolledPartOfAStretchedPicture) {
+    TScrollBox box;
+    box.resize(120, 90);
+    auto* image = new TImage;
+    box.setWidget(image);
+    image->SetAlign(TAlign::alNone);
+    image->SetStretch(true);
+    image->Picture().SetGraphic(ramp(200, 100));
+    image->SetWidth(600);
+    image->SetHeight(300);
+    box.show();
+    box.horizontalScrollBar()->setValue(300);
+    ASSERT_EQ(image->x(), -300);
+    // What shows at the left edge of the pane is the source's column 100.
+    QImage shown = box.viewport()->grab(QRect(0, 0, 4, 4)).toImage();
+    EXPECT_NEAR(qBlue(shown.pixel(1, 1)), 100, 1);
+    EXPECT_EQ(qRed(shown.pixel(1, 1)), 77);
+}
+
+} // namespace
+} // namespace zapic
