@@ -1,0 +1,149 @@
+// GIF decoding: Zapic's TGIFImage::LoadFromStream against giflib's DGifSlurp on the same bytes.
+// Files are made at start with giflib's encoder: one 4000 x 3000 frame of 256 colours (smooth
+// areas with dither-like noise, as a reduced photo) and a 100-frame 320 x 240 animation.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gif/gif_image.h"
+#include "platform/stream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(int w, int h, const std::vector<Bytes>& frames) {
+    Bytes out;
+    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
+        auto* o = static_cast<Bytes*>(gif->UserData);
+        o->insert(o->end(), data, data + n);
+        return n;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write, &error);
+    if (!gif) throw std::runtime_error("EGifOpen failed");
+    std::vector<GifColorType> colors(256);
+    for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
+    ColorMapObject* map = GifMakeMapObject(256, colors.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    for (const Bytes& px : frames) {
+        unsigned char gce[4] = {0x04, 4, 0, 0}; // disposal 1, 40 ms
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
+        EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+        for (int y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&px[size_t(y) * w]), w);
+    }
+    GifFreeMapObject(map);
+    EGifCloseFile(gif, &error);
+    return out;
+}
+
+Bytes PhotoLike(int w, int h, int phase) {
+    Bytes px(size_t(w) * h);
+    uint32_t s = 12345u + uint32_t(phase);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            double v = 96 + 60 * std::sin((x + phase * 3) * 0.004) * std::cos(y * 0.003) + 40 * std::sin((x + y) * 0.0011);
+            int noise = int(s >> 30) - 1; // -1..2, like error diffusion
+            px[size_t(y) * w + x] = uint8_t(std::clamp(int(v) + noise, 0, 255));
+        }
+    return px;
+}
+
+const Bytes& SingleFile() {
+    static const Bytes file = Encode(4000, 3000, {PhotoLike(4000, 3000, 0)});
+    return file;
+}
+
+const Bytes& AnimationFile() {
+    static const Bytes file = [] {
+        std::vector<Bytes> frames;
+        for (int i = 0; i < 100; ++i) frames.push_back(PhotoLike(320, 240, i));
+        return Encode(320, 240, frames);
+    }();
+    return file;
+}
+
+void ZapicDecode(benchmark::State& state, const Bytes& file) {
+    zapic::TMemoryStream stream(file);
+    for (auto _ : state) {
+        zapic::TGIFImage image;
+        stream.SetPosition(0);
+        image.LoadFromStream(stream);
+        benchmark::DoNotOptimize(image.Frame(0).Pixels());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+
+void GiflibDecode(benchmark::State& state, const Bytes& file) {
+    struct Source {
+        const Bytes* bytes;
+        size_t pos;
+    };
+    auto read = [](GifFileType* gif, GifByteType* data, int n) -> int {
+        auto* s = static_cast<Source*>(gif->UserData);
+        int k = int(std::min<size_t>(size_t(n), s->bytes->size() - s->pos));
+        std::copy_n(s->bytes->data() + s->pos, k, data);
+        s->pos += size_t(k);
+        return k;
+    };
+    for (auto _ : state) {
+        Source src{&file, 0};
+        int error = 0;
+        GifFileType* gif = DGifOpen(&src, read, &error);
+        if (!gif || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
+        DGifCloseFile(gif, &error);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+
+void BM_Zapic_Single4000x3000(benchmark::State& s) { ZapicDecode(s, SingleFile()); }
+void BM_Giflib_Single4000x3000(benchmark::State& s) { GiflibDecode(s, SingleFile()); }
+void BM_Zapic_Animation100(benchmark::State& s) { ZapicDecode(s, AnimationFile()); }
+void BM_Giflib_Animation100(benchmark::State& s) { GiflibDecode(s, AnimationFile()); }
+BENCHMARK(BM_Zapic_Single4000x3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Giflib_Single4000x3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Zapic_Animation100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Giflib_Animation100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps every run's time per iteration, so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find('/'));
+            times[name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::pair<double, double>> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::printf("files: single %zu bytes, animation %zu bytes\n", SingleFile().size(), AnimationFile().size());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"Single4000x3000", "Animation100"}) {
+        auto ours = reporter.times.find(std::string("BM_Zapic_") + name);
+        auto theirs = reporter.times.find(std::string("BM_Giflib_") + name);
+        if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
+        // CPU time is the steadier measure on a shared machine; wall time is shown beside it.
+        std::printf("ratio %s: zapic / giflib = %.2f cpu, %.2f wall (zapic %.2fx as fast)\n", name,
+                    ours->second.second / theirs->second.second, ours->second.first / theirs->second.first,
+                    theirs->second.second / ours->second.second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
