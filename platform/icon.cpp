@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <png.h>
+
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
@@ -32,11 +34,25 @@ struct Entry {
     int width = 0;
     int height = 0;
     int bits = 0;
+    bool png = false;
 };
 
 bool IsPNG(const uint8_t* data, size_t size) {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return size >= 8 && std::memcmp(data, signature, 8) == 0;
+}
+
+uint32_t BigU32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+// PNG entries rank by the size in their IHDR chunk; their colour is the deepest there is.
+bool ParsePNGEntry(const uint8_t* data, size_t size, Entry& entry) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    uint32_t width = BigU32(data + 16), height = BigU32(data + 20);
+    if (width == 0 || height == 0 || width > uint32_t(TBitmapLimits::MaxDimension) ||
+        height > uint32_t(TBitmapLimits::MaxDimension))
+        return false;
+    entry = {data, size, int(width), int(height), 32, true};
+    return true;
 }
 
 // Checks the entry's info header; false when it is not a DIB this reader knows.
@@ -52,12 +68,51 @@ bool ParseEntry(const uint8_t* data, size_t size, Entry& entry) {
         return false;
     if (compression != BI_RGB && compression != BI_BITFIELDS) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    entry = {data, size, width, height / 2, bits};
+    entry = {data, size, width, height / 2, bits, false};
     return true;
+}
+
+// Alpha below one half lets the background show, as for the platform's masked drawing.
+void MaskFromAlpha(const TBitmap& image, TBitmap& mask) {
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* row = image.ScanLine(y);
+        uint8_t* out = mask.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x)
+            if (row[4 * x + 3] < 128) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+}
+
+TBitmap EmptyMask(int width, int height) {
+    TBitmap mask(width, height, TPixelFormat::pf1bit);
+    mask.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    return mask;
+}
+
+void DecodePNGEntry(const Entry& e, TBitmap& image, TBitmap& mask) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    struct Release {
+        png_image* image;
+        ~Release() { png_image_free(image); }
+    } release{&png};
+    if (!png_image_begin_read_from_memory(&png, e.data, e.size)) Fail(std::string("a PNG image is damaged (") + png.message + ")");
+    CheckBitmapSize(png.width, png.height, 32);
+    png.format = PNG_FORMAT_BGRA;
+    TBitmap out(int(png.width), int(png.height), TPixelFormat::pf32bit);
+    // A negative stride: the buffer starts with the bottom row, as the bitmap keeps its rows.
+    if (!png_image_finish_read(&png, nullptr, out.Bits(), -png_int_32(png.width * 4), nullptr))
+        Fail(std::string("a PNG image is damaged (") + png.message + ")");
+    mask = EmptyMask(out.Width(), out.Height());
+    MaskFromAlpha(out, mask);
+    image = std::move(out);
 }
 
 // Decodes the colour rows through the BMP reader and the AND mask after them.
 void DecodeEntry(const Entry& e, TBitmap& image, TBitmap& mask) {
+    if (e.png) {
+        DecodePNGEntry(e, image, mask);
+        return;
+    }
     uint32_t headerSize = U32(e.data);
     uint32_t compression = U32(e.data + 16);
     uint32_t colorsUsed = U32(e.data + 32);
@@ -85,8 +140,7 @@ void DecodeEntry(const Entry& e, TBitmap& image, TBitmap& mask) {
     TMemoryStream stream(std::move(bmp));
     image = ReadBMP(stream);
 
-    mask = TBitmap(e.width, e.height, TPixelFormat::pf1bit);
-    mask.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    mask = EmptyMask(e.width, e.height);
     bool alphaMask = false;
     if (image.PixelFormat() == TPixelFormat::pf32bit) {
         for (int y = 0; y < e.height && !alphaMask; ++y) {
@@ -99,12 +153,7 @@ void DecodeEntry(const Entry& e, TBitmap& image, TBitmap& mask) {
         }
     }
     if (alphaMask) {
-        for (int y = 0; y < e.height; ++y) {
-            const uint8_t* row = image.ScanLine(y);
-            uint8_t* out = mask.ScanLine(y);
-            for (int x = 0; x < e.width; ++x)
-                if (row[4 * x + 3] < 128) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
-        }
+        MaskFromAlpha(image, mask);
         return;
     }
     // The mask rows lie bottom-up like the colour rows; a mask cut short leaves the rest opaque.
@@ -134,24 +183,17 @@ void TIcon::LoadFromStream(TStream& stream) {
     if (6 + int64_t(count) * 16 > size) Fail("the directory is truncated");
 
     std::vector<Entry> entries;
-    int pngEntries = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t* dir = d + 6 + i * 16;
         uint32_t bytes = U32(dir + 8);
         uint32_t offset = U32(dir + 12);
         if (offset >= uint64_t(size) || bytes == 0) continue;
         size_t length = size_t(std::min<uint64_t>(bytes, uint64_t(size) - offset));
-        if (IsPNG(d + offset, length)) {
-            ++pngEntries;
-            continue;
-        }
         Entry entry;
-        if (ParseEntry(d + offset, length, entry)) entries.push_back(entry);
+        if (IsPNG(d + offset, length) ? ParsePNGEntry(d + offset, length, entry) : ParseEntry(d + offset, length, entry))
+            entries.push_back(entry);
     }
-    if (entries.empty()) {
-        if (pngEntries > 0) Fail("it holds only PNG images, which this program cannot read");
-        Fail("no readable image in the file");
-    }
+    if (entries.empty()) Fail("no readable image in the file");
 
     // Nearest to 32 x 32 first, then the deepest colour; the file's order breaks ties.
     auto distance = [](const Entry& e) { return std::abs(e.width - PreferredSize) + std::abs(e.height - PreferredSize); };

@@ -1,6 +1,7 @@
 #pragma once
-// Icons (.ico): of the entries in the file the one nearest 32 x 32 at the deepest colour is
-// shown, drawn through its AND mask.
+// Icons (.ico): of the entries in the file (BMP-encoded at 1 to 32 bits, or PNG-encoded) the
+// one nearest 32 x 32 at the deepest colour is shown, drawn through its mask. An entry that
+// turns out damaged gives way to the next best.
 #include <cstdint>
 #include <memory>
 #include <vector>

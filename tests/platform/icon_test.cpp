@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <png.h>
+
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
@@ -83,7 +85,23 @@ std::vector<uint8_t> IconFile(const std::vector<std::vector<uint8_t>>& entries, 
     return v;
 }
 
-std::vector<uint8_t> PNGEntry() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}; }
+// A real PNG of the given size: green, with alpha 0 in the right half.
+std::vector<uint8_t> PNGEntry(int width, int height) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) rgba.insert(rgba.end(), {0, 200, 0, uint8_t(x < width / 2 ? 255 : 0)});
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = uint32_t(width);
+    png.height = uint32_t(height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
 
 bool Hole(const TIcon& icon, int x, int y) { return icon.MaskBitmap().ScanLine(y)[x / 8] & (0x80 >> (x % 8)); }
 
@@ -132,11 +150,29 @@ TEST(Icon, PicksTheEntryNearest32AtTheDeepestColour) {
                          EntryBytes({32, 32, 4, fill(3), NoHole}),
                          EntryBytes({32, 32, 24, fill(0x00FF00), NoHole}),
                          EntryBytes({48, 48, 32, fill(0xFFFF0000), NoHole}),
-                         PNGEntry()}));
+                         PNGEntry(64, 64)}));
     EXPECT_EQ(icon.EntryCount(), 5);
     EXPECT_EQ(icon.Width(), 32);
     EXPECT_EQ(icon.BitCount(), 24);
     EXPECT_EQ(icon.Image().PixelColor(5, 5), RGB(0, 255, 0));
+}
+
+TEST(Icon, PNGEntriesAreReadWithTheirAlphaAsMask) {
+    TIcon icon;
+    Load(icon, IconFile({EntryBytes({16, 16, 8, [](int, int) { return 1u; }, NoHole}), PNGEntry(32, 32)}));
+    EXPECT_EQ(icon.Width(), 32);
+    EXPECT_EQ(icon.BitCount(), 32);
+    EXPECT_EQ(icon.Image().PixelColor(3, 30), RGB(0, 200, 0));
+    EXPECT_FALSE(Hole(icon, 15, 0));
+    EXPECT_TRUE(Hole(icon, 16, 31));
+
+    // A damaged PNG gives way to the next best entry, and alone it is an error.
+    std::vector<uint8_t> broken = PNGEntry(32, 32);
+    for (size_t i = 40; i < broken.size() - 12; ++i) broken[i] ^= 0x5A;
+    Load(icon, IconFile({EntryBytes({16, 16, 8, [](int, int) { return 1u; }, NoHole}), broken}));
+    EXPECT_EQ(icon.Width(), 16);
+    TIcon alone;
+    EXPECT_THROW(Load(alone, IconFile({broken})), EInvalidGraphic);
 }
 
 TEST(Icon, AlphaOf32BitEntriesMakesTheMask) {
@@ -179,7 +215,7 @@ TEST(Icon, DamagedOrUnreadableFilesRaiseInvalidGraphic) {
         {"pixels cut", cut, "truncated"},
         {"entry beyond the file", farOffset, "no readable image"},
         {"absurd width", hugeWidth, "no readable image"},
-        {"only PNG", IconFile({PNGEntry()}), "PNG"},
+        {"PNG signature only", IconFile({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}}), "no readable image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
