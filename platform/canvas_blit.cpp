@@ -293,6 +293,24 @@ private:
         for (size_t i = 0; i < words.size(); ++i) words[i] = maskBits_[i] ? 0 : (words[i] | 0xFF000000u);
     }
 
+    // Enlarging reads each source row for several destination rows: keep the last few decoded.
+    const std::vector<TWorkPixel>& CachedSourceWords(int sy, int lo, int hi) {
+        if (rowCache_.empty()) rowCache_.resize(4);
+        ++clock_;
+        CachedRow* victim = nullptr;
+        for (CachedRow& e : rowCache_) {
+            if (e.row == sy) {
+                e.used = clock_;
+                return e.words;
+            }
+            if (!victim || e.used < victim->used) victim = &e;
+        }
+        SourceWords(sy, lo, hi, victim->words);
+        victim->row = sy;
+        victim->used = clock_;
+        return victim->words;
+    }
+
     void RunColors() {
         destLut_ = IndexColors(dest_);
         std::vector<TWorkPixel> in, out(static_cast<size_t>(width_));
@@ -323,7 +341,7 @@ private:
         const size_t n = size_t(span) * C;
         std::vector<int32_t> sum(n);
         std::vector<uint16_t> blended(n);
-        std::vector<TWorkPixel> words, out(static_cast<size_t>(width_));
+        std::vector<TWorkPixel> out(static_cast<size_t>(width_));
         for (int y = ys_.lo; y < ys_.hi; ++y) {
             const int j = y - ys_.lo;
             const int first = ys_.tapStart[size_t(j)], last = ys_.tapStart[size_t(j) + 1];
@@ -334,8 +352,7 @@ private:
                 if (inPlace) {
                     bytes = source_.ScanLine(sy) + size_t(spanLo) * C;
                 } else {
-                    SourceWords(sy, spanLo, xs_.srcHi, words);
-                    bytes = reinterpret_cast<const uint8_t*>(words.data());
+                    bytes = reinterpret_cast<const uint8_t*>(CachedSourceWords(sy, spanLo, xs_.srcHi).data());
                 }
                 int32_t* acc = sum.data();
                 if (t == first) {
@@ -375,6 +392,13 @@ private:
     std::unique_ptr<TColorMatcher> matcher_;
     std::vector<TWorkPixel> under_;
     std::vector<uint8_t> maskBits_;
+    struct CachedRow {
+        int row = -1;
+        uint64_t used = 0;
+        std::vector<TWorkPixel> words;
+    };
+    std::vector<CachedRow> rowCache_;
+    uint64_t clock_ = 0;
 };
 
 // A mask of any other format counts every pixel that is not black as a 1 bit.
