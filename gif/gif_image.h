@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/gif_exception.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_header.h"
 #include "gif/gif_types.h"
