@@ -17,7 +17,10 @@ namespace zapic {
 namespace {
 
 // Smooth filter weights are fixed point: the taps of one destination pixel sum to this.
-constexpr int kWeightOne = 4096;
+// Rows are blended with 8-bit weights so that the sums fit 16-bit lanes (255 x 256); columns
+// then take 12-bit weights over those sums.
+constexpr int kRowWeightOne = 256;
+constexpr int kColumnWeightOne = 4096;
 
 // How destination coordinates along one axis take their source coordinates.
 struct AxisMap {
@@ -32,7 +35,7 @@ struct AxisMap {
 // dPos/dLen and sPos/sLen are the rectangles along this axis (a negative length mirrors);
 // visLo..visHi the destination area that may be painted; srcLimit the source bitmap's extent.
 bool BuildAxis(int64_t dPos, int64_t dLen, int64_t sPos, int64_t sLen, int visLo, int visHi,
-               int srcLimit, bool smooth, AxisMap& map) {
+               int srcLimit, bool smooth, int weightOne, AxisMap& map) {
     bool mirror = false;
     if (dLen < 0) dPos += dLen, dLen = -dLen, mirror = !mirror;
     if (sLen < 0) sPos += sLen, sLen = -sLen, mirror = !mirror;
@@ -99,7 +102,7 @@ bool BuildAxis(int64_t dPos, int64_t dLen, int64_t sPos, int64_t sLen, int visLo
             int given = 0;
             for (auto& [t, w] : taps) {
                 running += w;
-                int upto = int(std::lround(running / total * kWeightOne));
+                int upto = int(std::lround(running / total * weightOne));
                 int weight = upto - given;
                 given = upto;
                 if (weight <= 0) continue;
@@ -339,7 +342,6 @@ private:
     void SmoothRows(bool inPlace) {
         const int spanLo = xs_.srcLo, span = xs_.srcHi - xs_.srcLo;
         const size_t n = size_t(span) * C;
-        std::vector<int32_t> sum(n);
         std::vector<uint16_t> blended(n);
         std::vector<TWorkPixel> out(static_cast<size_t>(width_));
         for (int y = ys_.lo; y < ys_.hi; ++y) {
@@ -347,26 +349,24 @@ private:
             const int first = ys_.tapStart[size_t(j)], last = ys_.tapStart[size_t(j) + 1];
             for (int t = first; t < last; ++t) {
                 const int sy = ys_.tapSource[size_t(t)];
-                const int32_t w = ys_.tapWeight[size_t(t)];
+                const uint16_t w = uint16_t(ys_.tapWeight[size_t(t)]);
                 const uint8_t* bytes;
                 if (inPlace) {
                     bytes = source_.ScanLine(sy) + size_t(spanLo) * C;
                 } else {
                     bytes = reinterpret_cast<const uint8_t*>(CachedSourceWords(sy, spanLo, xs_.srcHi).data());
                 }
-                int32_t* acc = sum.data();
+                uint16_t* acc = blended.data();
                 if (t == first) {
-                    for (size_t k = 0; k < n; ++k) acc[k] = w * bytes[k];
+                    for (size_t k = 0; k < n; ++k) acc[k] = uint16_t(w * bytes[k]);
                 } else {
-                    for (size_t k = 0; k < n; ++k) acc[k] += w * bytes[k];
+                    for (size_t k = 0; k < n; ++k) acc[k] = uint16_t(acc[k] + w * bytes[k]);
                 }
             }
-            for (size_t k = 0; k < n; ++k) blended[k] = uint16_t((sum[k] + 8) >> 4);
-            const uint16_t* base = blended.data() - size_t(spanLo) * C;
             for (int i = 0; i < width_; ++i) {
                 int32_t c[C] = {};
                 for (int t = xs_.tapStart[size_t(i)], e = xs_.tapStart[size_t(i) + 1]; t < e; ++t) {
-                    const uint16_t* p = base + size_t(xs_.tapSource[size_t(t)]) * C;
+                    const uint16_t* p = blended.data() + size_t(xs_.tapSource[size_t(t)] - spanLo) * C;
                     const int32_t w = xs_.tapWeight[size_t(t)];
                     for (int ch = 0; ch < C; ++ch) c[ch] += w * p[ch];
                 }
@@ -437,10 +437,10 @@ void StretchBlit(TCanvas& canvas, const TRect& destRect, const TBitmap& source, 
     const bool smooth = stretch == TStretchMode::smSmooth;
     AxisMap xs, ys;
     if (!BuildAxis(destRect.Left, int64_t(destRect.Right) - destRect.Left, srcRect.Left,
-                   int64_t(srcRect.Right) - srcRect.Left, clip.Left, clip.Right, source.Width(), smooth, xs))
+                   int64_t(srcRect.Right) - srcRect.Left, clip.Left, clip.Right, source.Width(), smooth, kColumnWeightOne, xs))
         return;
     if (!BuildAxis(destRect.Top, int64_t(destRect.Bottom) - destRect.Top, srcRect.Top,
-                   int64_t(srcRect.Bottom) - srcRect.Top, clip.Top, clip.Bottom, source.Height(), smooth, ys))
+                   int64_t(srcRect.Bottom) - srcRect.Top, clip.Top, clip.Bottom, source.Height(), smooth, kRowWeightOne, ys))
         return;
     Blitter(canvas, source, mask, mode, smooth, xs, ys).Run();
 }
