@@ -1,0 +1,123 @@
+#include "scan/acquire_glue.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QToolButton>
+
+#include "app/forms.h"
+#include "app/image_control.h"
+#include "app/main_form.h"
+#include "config/setup_form.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "scan/sane_api.h"
+#include "scan/sane_scan_kit.h"
+
+namespace zapic {
+
+namespace {
+
+QWidget* SetupForm(TMainForm& form) { return form.Forms().SetupForm; }
+
+QAbstractButton* SetupButton(TMainForm& form, const char* name) {
+    QWidget* setup = SetupForm(form);
+    return setup ? setup->findChild<QAbstractButton*>(QString::fromLatin1(name)) : nullptr;
+}
+
+TScanKit* FindKit(TMainForm& form) {
+    return form.findChild<TScanKit*>(QStringLiteral("ScanKit"), Qt::FindDirectChildrenOnly);
+}
+
+void Adopt(TMainForm& form, TScanKit* kit) {
+    kit->setParent(&form);
+    kit->setObjectName(QStringLiteral("ScanKit"));
+    QObject::connect(kit, &TScanKit::BusyChanged, &form, [&form] { UseScannerClick(form); });
+}
+
+} // namespace
+
+TScanKit& ScanKitOf(TMainForm& form) {
+    if (TScanKit* kit = FindKit(form)) return *kit;
+    auto* kit = new TSaneScanKit(CreateSystemSaneApi());
+    Adopt(form, kit);
+    return *kit;
+}
+
+void InstallScanKit(TMainForm& form, std::unique_ptr<TScanKit> kit) {
+    if (TScanKit* old = FindKit(form)) {
+        if (kit->DefaultSource().isEmpty()) kit->SetDefaultSource(old->DefaultSource());
+        delete old;
+    }
+    Adopt(form, kit.release());
+}
+
+void DrawAcquiredImage(TScanKit& kit, TDibHandle dib, TImage& control) {
+    const int width = kit.DibPixelWidth(dib), height = kit.DibPixelHeight(dib);
+    control.SetWidth(width);
+    control.SetHeight(height);
+    // The control holds no picture here: its canvas is that of a new blank bitmap of its size.
+    TBitmap& bitmap = control.Picture().Bitmap();
+    bitmap.SetSize(control.Width(), control.Height());
+    kit.DrawDibAt(bitmap.Canvas(), 0, 0, width, height, dib, 0, 0);
+    bitmap.NotifyChanged();
+}
+
+void Aquire1Click(TMainForm& form) {
+    TScanKit& kit = ScanKitOf(form);
+    if (kit.Busy()) return;
+    form.checkSaveState();
+    kit.AcquireFromSource(nullptr, 0);
+    const int count = kit.AcquiredCount();
+    if (count < 1) return;
+    TImage& image = *form.Image1;
+    image.SetAlign(TAlign::alNone);
+    image.SetCenter(false);
+    image.SetAutoSize(false);
+    image.SetStretch(false);
+    image.Picture().SetGraphic(nullptr);
+    TDibHandle first = kit.AcquiredImageAt(0);
+    try {
+        DrawAcquiredImage(kit, first, image);
+    } catch (...) {
+        for (int i = 0; i < count; ++i) kit.FreeDib(kit.AcquiredImageAt(i));
+        throw;
+    }
+    // Only the first page is shown; the others (a feeder's further pages) are let go.
+    for (int i = 0; i < count; ++i) kit.FreeDib(kit.AcquiredImageAt(i));
+    form.ImageUnsaved = true;
+    form.NaturalWidth = image.Width();
+    form.NaturalHeight = image.Height();
+    image.SetStretch(true);
+    image.SetAutoSize(true);
+    form.RefreshZoom();
+    image.show();
+}
+
+void UseScannerClick(TMainForm& form) {
+    QAbstractButton* useScanner = SetupButton(form, "UseScanner");
+    const bool enabled = useScanner && useScanner->isChecked();
+    const TScanKit* kit = FindKit(form);
+    const bool free = !kit || !kit->Busy();
+    if (form.Aquire1) form.Aquire1->setEnabled(enabled && free);
+    if (form.AquireButton) form.AquireButton->setEnabled(enabled && free);
+    if (QAbstractButton* srcSelect = SetupButton(form, "srcSelect")) srcSelect->setEnabled(enabled && free);
+}
+
+void srcSelectClick(TMainForm& form) {
+    TScanKit& kit = ScanKitOf(form);
+    if (kit.Busy()) return;
+    kit.TWAIN_SelectImageSource(SetupForm(form));
+}
+
+void ConnectScanCommands(TMainForm& form) {
+    if (form.property("scanCommandsConnected").toBool()) return;
+    form.setProperty("scanCommandsConnected", true);
+    if (QAbstractButton* useScanner = SetupButton(form, "UseScanner"))
+        QObject::connect(useScanner, &QAbstractButton::toggled, &form, [&form] { UseScannerClick(form); });
+    if (QAbstractButton* srcSelect = SetupButton(form, "srcSelect"))
+        QObject::connect(srcSelect, &QAbstractButton::clicked, &form,
+                         [&form] { form.Guarded([&form] { srcSelectClick(form); }); });
+    UseScannerClick(form);
+}
+
+} // namespace zapic

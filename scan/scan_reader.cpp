@@ -1,0 +1,65 @@
+#include "scan/scan_reader.h"
+
+#include <exception>
+#include <vector>
+
+#include "scan/dib_assembler.h"
+
+namespace zapic {
+
+namespace {
+constexpr SANE_Int kReadChunk = 64 * 1024;
+
+TScanOutcome Failure(TSaneApi& api, SANE_Status status, int pages) {
+    return {TScanOutcome::Failed, api.StatusText(status), pages};
+}
+} // namespace
+
+TScanOutcome ReadScan(TSaneApi& api, SANE_Handle handle, bool feeder, const std::atomic<bool>& cancel,
+                      const TScanSink& sink) {
+    std::vector<uint8_t> buffer(kReadChunk);
+    TDibAssembler assembler;
+    int pages = 0;
+    try {
+        for (;;) {
+            if (cancel) return {TScanOutcome::Cancelled, {}, pages};
+            SANE_Status status = api.Start(handle);
+            if (status == SANE_STATUS_NO_DOCS && pages > 0) return {TScanOutcome::Done, {}, pages};
+            if (status == SANE_STATUS_CANCELLED || (status != SANE_STATUS_GOOD && cancel))
+                return {TScanOutcome::Cancelled, {}, pages};
+            if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
+            for (;;) {
+                SANE_Parameters parameters{};
+                status = api.GetParameters(handle, &parameters);
+                if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
+                assembler.BeginFrame(parameters);
+                for (;;) {
+                    if (cancel) return {TScanOutcome::Cancelled, {}, pages};
+                    SANE_Int length = 0;
+                    status = api.Read(handle, buffer.data(), kReadChunk, &length);
+                    if (status == SANE_STATUS_EOF) break;
+                    if (status == SANE_STATUS_CANCELLED || (status != SANE_STATUS_GOOD && cancel))
+                        return {TScanOutcome::Cancelled, {}, pages};
+                    if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
+                    if (length < 0 || length > kReadChunk) return Failure(api, SANE_STATUS_IO_ERROR, pages);
+                    assembler.Add(buffer.data(), size_t(length));
+                    if (sink.Progress) sink.Progress(pages, assembler.Progress());
+                }
+                assembler.EndFrame();
+                if (parameters.last_frame || assembler.PageComplete()) break;
+                // The next colour of a three-pass scan.
+                status = api.Start(handle);
+                if (status == SANE_STATUS_CANCELLED || (status != SANE_STATUS_GOOD && cancel))
+                    return {TScanOutcome::Cancelled, {}, pages};
+                if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
+            }
+            if (sink.Page) sink.Page(assembler.TakePage());
+            ++pages;
+            if (!feeder) return {TScanOutcome::Done, {}, pages};
+        }
+    } catch (const std::exception& error) {
+        return {TScanOutcome::Failed, error.what(), pages};
+    }
+}
+
+} // namespace zapic
