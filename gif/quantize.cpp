@@ -1,7 +1,7 @@
 #include "gif/quantize.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 #include "gif/dib.h"
 #include "gif/gif_exception.h"
@@ -11,6 +11,7 @@ namespace zapic {
 TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
     : maxColors_(std::max(maxColors, 1)), colorBits_(std::clamp(colorBits, 1, 8)) {
     nodes_.resize(1);
+    shortcuts_.resize(size_t(1) << (3 * ShortcutLevels));
     // Every node lies on the path of a leaf, and there are at most maxColors + 1 leaves.
     nodes_.reserve(size_t(std::min(maxColors_, 4096) + 1) * size_t(colorBits_ + 1) + 1);
 }
@@ -37,43 +38,68 @@ uint32_t TColorQuantizer::NewNode(int level) {
 
 void TColorQuantizer::FreeNode(uint32_t node) { freeNodes_.push_back(node); }
 
-void TColorQuantizer::AddRun(uint8_t red, uint8_t green, uint8_t blue, uint32_t count) {
-    auto insert = [&](uint32_t n) {
-        if (!root_) root_ = NewNode(0);
-        uint32_t node = root_;
-        for (int level = 0;; ++level) {
-            if (nodes_[node].Leaf) {
-                TOctreeNode& leaf = nodes_[node];
-                leaf.PixelCount += n;
-                leaf.RedSum += uint64_t(red) * n;
-                leaf.GreenSum += uint64_t(green) * n;
-                leaf.BlueSum += uint64_t(blue) * n;
-                return;
-            }
-            const int shift = 7 - level;
-            const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
-            uint32_t child = nodes_[node].Children[index];
-            if (!child) {
-                child = NewNode(level + 1);
-                nodes_[node].Children[index] = child;
-            }
-            node = child;
+namespace {
+// The bits of a component spread three apart, so that red, green and blue interleave into
+// one code whose three bits at each level are that level's child index.
+constexpr std::array<uint32_t, 256> SpreadBits = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t v = 0; v < 256; ++v)
+        for (int bit = 0; bit < 8; ++bit) table[v] |= ((v >> bit) & 1u) << (3 * bit);
+    return table;
+}();
+
+inline uint32_t ColorCode(uint8_t red, uint8_t green, uint8_t blue) {
+    return SpreadBits[red] << 2 | SpreadBits[green] << 1 | SpreadBits[blue];
+}
+} // namespace
+
+int TColorQuantizer::Insert(uint32_t code, uint8_t red, uint8_t green, uint8_t blue, uint32_t count, uint32_t& leafNode) {
+    if (!root_) root_ = NewNode(0);
+    uint32_t node = root_;
+    int shift = 21, level = 0;
+    for (; !nodes_[node].Leaf; ++level, shift -= 3) {
+        uint32_t child = nodes_[node].Children[(code >> shift) & 7];
+        if (!child) {
+            child = NewNode(level + 1);
+            nodes_[node].Children[(code >> shift) & 7] = child;
         }
-    };
-    insert(1);
-    while (leafCount_ > maxColors_) Reduce();
-    if (count > 1) insert(count - 1);
+        node = child;
+    }
+    AddToLeaf(node, red, green, blue, count);
+    leafNode = node;
+    return level;
 }
 
-void TColorQuantizer::Reduce() {
+inline TColorQuantizer::TShortcut& TColorQuantizer::ShortcutOf(uint8_t red, uint8_t green, uint8_t blue) {
+    return shortcuts_[size_t(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3))];
+}
+
+void TColorQuantizer::AddRun(uint8_t red, uint8_t green, uint8_t blue, uint32_t count) {
+    TShortcut& shortcut = ShortcutOf(red, green, blue);
+    if (shortcut.Generation == generation_) {
+        AddToLeaf(shortcut.Node, red, green, blue, count);
+        return;
+    }
+    AddRunByTree(red, green, blue, count, shortcut);
+}
+
+void TColorQuantizer::AddRunByTree(uint8_t red, uint8_t green, uint8_t blue, uint32_t count, TShortcut& shortcut) {
+    const uint32_t code = ColorCode(red, green, blue);
+    const uint32_t generation = generation_;
+    uint32_t leaf;
+    const int level = Insert(code, red, green, blue, 1, leaf);
+    while (leafCount_ > maxColors_ && Reduce()) {
+    }
+    if (generation_ == generation && level <= ShortcutLevels) shortcut = {leaf, generation_};
+    if (count > 1) Insert(code, red, green, blue, count - 1, leaf);
+}
+
+bool TColorQuantizer::Reduce() {
     int level = colorBits_ - 1;
     while (level > 0 && !reducible_[level]) --level;
     const uint32_t node = reducible_[level];
-    if (!node) {
-        // Only a tree reduced to its root gets here, and that holds a single leaf.
-        leafCount_ = std::min(leafCount_, maxColors_);
-        return;
-    }
+    if (!node) return false;  // the root is the only leaf
+    ++generation_;
     reducible_[level] = nodes_[node].NextReducible;
     TOctreeNode& n = nodes_[node];
     int children = 0;
@@ -90,6 +116,7 @@ void TColorQuantizer::Reduce() {
     }
     n.Leaf = true;
     leafCount_ += 1 - children;
+    return true;
 }
 
 void TColorQuantizer::AddRow(const uint8_t* bgr, int width) {
@@ -97,8 +124,13 @@ void TColorQuantizer::AddRow(const uint8_t* bgr, int width) {
     while (x < width) {
         const uint8_t* p = bgr + 3 * x;
         int end = x + 1;
-        while (end < width && std::memcmp(bgr + 3 * end, p, 3) == 0) ++end;
-        AddRun(p[2], p[1], p[0], uint32_t(end - x));
+        while (end < width && bgr[3 * end] == p[0] && bgr[3 * end + 1] == p[1] && bgr[3 * end + 2] == p[2]) ++end;
+        const uint32_t count = uint32_t(end - x);
+        TShortcut& shortcut = ShortcutOf(p[2], p[1], p[0]);
+        if (shortcut.Generation == generation_)
+            AddToLeaf(shortcut.Node, p[2], p[1], p[0], count);
+        else
+            AddRunByTree(p[2], p[1], p[0], count, shortcut);
         x = end;
     }
 }

@@ -42,10 +42,34 @@ private:
     // Adds `count` pixels of one colour; only the first can create a leaf, so the rest go in
     // at once without changing what the reductions see.
     void AddRun(uint8_t red, uint8_t green, uint8_t blue, uint32_t count);
+    // Walks down by the colour's interleaved bits, creating missing nodes, and counts the
+    // pixels in the leaf reached; returns the leaf's level.
+    int Insert(uint32_t code, uint8_t red, uint8_t green, uint8_t blue, uint32_t count, uint32_t& leafNode);
+    void AddToLeaf(uint32_t node, uint8_t red, uint8_t green, uint8_t blue, uint32_t count) {
+        TOctreeNode& leaf = nodes_[node];
+        leaf.PixelCount += count;
+        leaf.RedSum += uint64_t(red) * count;
+        leaf.GreenSum += uint64_t(green) * count;
+        leaf.BlueSum += uint64_t(blue) * count;
+    }
     uint32_t NewNode(int level);
     void FreeNode(uint32_t node);
-    void Reduce();
+    // Merges the children of the front node of the deepest non-empty reducible list.
+    bool Reduce();
     void CollectColors(uint32_t node, std::vector<TPaletteEntry>& out) const;
+
+    // A leaf at level 5 or above is reached by every colour of the same 5-bit-per-component
+    // cell, and leaves are only ever freed by a reduction: until the next one, such a cell
+    // goes straight to its leaf.
+    static constexpr int ShortcutLevels = 5;
+    struct TShortcut {
+        uint32_t Node = 0;
+        uint32_t Generation = 0;
+    };
+    std::vector<TShortcut> shortcuts_;
+    TShortcut& ShortcutOf(uint8_t red, uint8_t green, uint8_t blue);
+    void AddRunByTree(uint8_t red, uint8_t green, uint8_t blue, uint32_t count, TShortcut& shortcut);
+    uint32_t generation_ = 1;  // counts reductions
 
     std::vector<TOctreeNode> nodes_;  // entry 0 is unused: position 0 means none
     std::vector<uint32_t> freeNodes_;
