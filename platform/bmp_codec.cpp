@@ -265,6 +265,8 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
     if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
         int64_t size = dataBytes;
         if (h.sizeImage >= 2 && h.sizeImage < size) size = h.sizeImage;
+        // Even a run per pixel and an end of line per row need no more than this.
+        size = std::min(size, 2 * h.width * h.height + 4 * h.height + 16);
         std::vector<uint8_t> data(static_cast<size_t>(size));
         ReadExact(stream, data.data(), size);
         size_t used = 0;

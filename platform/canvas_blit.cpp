@@ -178,12 +178,12 @@ public:
     }
 
     void Run() {
+        const TPixelFormat sf = source_.PixelFormat();
         if (smooth_) RunSmooth();
-        else if (indexDomain_) RunIndices();
-        else if (!mask_ && mode_ == TCopyMode::cmSrcCopy && BitsPerPixel(source_.PixelFormat()) >= 8 &&
-                 source_.PixelFormat() == dest_.PixelFormat() &&
-                 (!IsIndexed(source_.PixelFormat()) || EffectiveColorTable(source_) == EffectiveColorTable(dest_)))
+        else if (!mask_ && mode_ == TCopyMode::cmSrcCopy && BitsPerPixel(sf) >= 8 && sf == dest_.PixelFormat() &&
+                 (!IsIndexed(sf) || indexDomain_))
             RunBytes();
+        else if (indexDomain_) RunIndices();
         else RunColors();
         dest_.NotifyChanged();
     }
