@@ -37,10 +37,14 @@ void WithLookup(TColorLookup& lookup, Walk&& walk) {
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // The weighted error sum that arrived at a pixel, divided by the kernel's divisor and rounded
-// half away from zero, so that a negative error arrives as whole as a positive one.
+// half away from zero, so that a negative error arrives as whole as a positive one. Without
+// a branch: the sign of the sum is as good as random.
 template <int D>
 inline int ArrivedError(int32_t sum) {
-    return sum >= 0 ? (sum + D / 2) / D : -((D / 2 - sum) / D);
+    const int32_t sign = sum >> 31;
+    const uint32_t magnitude = uint32_t((sum ^ sign) - sign);
+    const int32_t rounded = int32_t((magnitude + D / 2) / D);
+    return (rounded ^ sign) - sign;
 }
 
 template <class K, int Dir, size_t... I>

@@ -58,7 +58,7 @@ private:
     bool Reduce();
     void CollectColors(uint32_t node, std::vector<TPaletteEntry>& out) const;
 
-    // A leaf at level 5 or above is reached by every colour of the same 5-bit-per-component
+    // A leaf no deeper than level 5 is reached by every colour of the same 5-bit-per-component
     // cell, and leaves are only ever freed by a reduction: until the next one, such a cell
     // goes straight to its leaf.
     static constexpr int ShortcutLevels = 5;
