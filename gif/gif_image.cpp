@@ -145,7 +145,6 @@ void TGIFImage::Draw(TCanvas&, const TRect&) const {
 
 void TGIFImage::LoadFromStream(TStream& stream) {
     Progress(TProgressStage::psStarting, 0, false, TRect{}, gifmsg::Loading);
-    bool failed = true;
     try {
         Reset();
         const int64_t start = stream.Position();
@@ -157,17 +156,17 @@ void TGIFImage::LoadFromStream(TStream& stream) {
             TGIFTrailer trailer(this);
             trailer.LoadFromStream(stream);
         } catch (...) {
+            // Frames read completely stay; the stream goes back to where reading began.
             loading_ = false;
             stream.SetPosition(start);
             throw;
         }
         loading_ = false;
-        failed = false;
     } catch (...) {
         Progress(TProgressStage::psEnding, 0, true, TRect{}, gifmsg::Loading);
         throw;
     }
-    Progress(TProgressStage::psEnding, failed ? 0 : 100, true, TRect{}, gifmsg::Loading);
+    Progress(TProgressStage::psEnding, 100, true, TRect{}, gifmsg::Loading);
 }
 
 void TGIFImage::SaveToStream(TStream& stream) const {
