@@ -16,44 +16,51 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-photo="$work/photo.bmp"
 
-# Ours: Google Benchmark times (whole ReduceBitmap, hand-over to the bitmap included).
+# Ours: Google Benchmark times (whole ReduceBitmap, hand-over to the bitmap included). The
+# machine may be shared: CPU times are the steadier comparison.
 "$bench" --photo="$work/photo.bmp" --save-dir="$work" --benchmark_format=csv 2>/dev/null |
     grep '^"BM_' >"$work/ours.csv"
-ours_ms() { grep "$1" "$work/ours.csv" | cut -d, -f3 | head -1; }
-octree_ms=$(ours_ms Octree256FloydSteinberg)
-cube_ms=$(ours_ms Cube216Nearest)
+ours_field() { grep "$1" "$work/ours.csv" | cut -d, -f"$2" | head -1; }
+octree_ms=$(ours_field Octree256FloydSteinberg 3)
+octree_cpu=$(ours_field Octree256FloydSteinberg 4)
+cube_ms=$(ours_field Cube216Nearest 3)
+cube_cpu=$(ours_field Cube216Nearest 4)
 
-# ImageMagick: best of three, less the best of three plain BMP copies (its reading and writing).
-best_ms() {
-    local best=""
+# ImageMagick: best of three runs (wall and CPU time, ms), less the best of three plain BMP
+# copies, which is its reading and writing.
+best_of_three() {
+    local best_wall="" best_cpu=""
     for _ in 1 2 3; do
-        local t0 t1 ms
-        t0=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        t1=$(date +%s%N)
-        ms=$(( (t1 - t0) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+        local t
+        t=$(/usr/bin/time -f "%e %U %S" "$@" 2>&1 >/dev/null | tail -1)
+        local wall cpu
+        wall=$(awk '{ printf "%d", $1 * 1000 }' <<<"$t")
+        cpu=$(awk '{ printf "%d", ($2 + $3) * 1000 }' <<<"$t")
+        if [ -z "$best_wall" ] || [ "$wall" -lt "$best_wall" ]; then best_wall=$wall; fi
+        if [ -z "$best_cpu" ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
     done
-    echo "$best"
+    echo "$best_wall $best_cpu"
 }
-copy_ms=$(best_ms "$im" "$work/photo.bmp" "$work/copy.bmp")
-im_ms=$(best_ms "$im" "$work/photo.bmp" -colors 256 -dither FloydSteinberg "$work/im_fs.bmp")
-im1_ms=$(best_ms "$im" -limit thread 1 "$work/photo.bmp" -colors 256 -dither FloydSteinberg "$work/im_fs1.bmp")
+read -r copy_wall copy_cpu < <(best_of_three "$im" "$work/photo.bmp" "$work/copy.bmp")
+read -r im_wall im_cpu < <(best_of_three "$im" "$work/photo.bmp" -colors 256 -dither FloydSteinberg "$work/im_fs.bmp")
+read -r im1_wall im1_cpu < <(best_of_three "$im" -limit thread 1 "$work/photo.bmp" -colors 256 -dither FloydSteinberg "$work/im_fs1.bmp")
 
 mae() { "$cmp" -metric MAE "$work/photo.bmp" "$1" null: 2>&1 | sed -E 's/.*\(([0-9.e+-]+)\).*/\1/' |
         awk '{ printf "%.2f", $1 * 255 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
-im_net=$(( im_ms - copy_ms ))
-im1_net=$(( im1_ms - copy_ms ))
-printf '%-44s %10s %12s\n' "4000 x 3000 photo" "time ms" "mean error"
-printf '%-44s %10.1f %12s\n' "zapic octree 256 + Floyd-Steinberg" "$octree_ms" "$(mae "$work/octree_fs.bmp")"
-printf '%-44s %10.1f %12s\n' "zapic cube 216 + nearest" "$cube_ms" "$(mae "$work/cube_nearest.bmp")"
-printf '%-44s %10d %12s\n' "ImageMagick -colors 256 FS (all threads)" "$im_net" "$(mae "$work/im_fs.bmp")"
-printf '%-44s %10d %12s\n' "ImageMagick -colors 256 FS (one thread)" "$im1_net" "$(mae "$work/im_fs1.bmp")"
-echo "(ImageMagick times exclude its BMP reading and writing: ${copy_ms} ms for a plain copy)"
-echo "ratio ImageMagick / zapic octree+FS: $(ratio "$im_net" "$octree_ms") (all threads), $(ratio "$im1_net" "$octree_ms") (one thread)"
-echo "ratio ImageMagick / zapic cube+nearest: $(ratio "$im_net" "$cube_ms")"
+im_wall=$(( im_wall - copy_wall )); im_cpu=$(( im_cpu - copy_cpu ))
+im1_wall=$(( im1_wall - copy_wall )); im1_cpu=$(( im1_cpu - copy_cpu ))
+printf '%-42s %9s %9s %11s\n' "4000 x 3000 photo" "wall ms" "CPU ms" "mean error"
+printf '%-42s %9.1f %9.1f %11s\n' "zapic octree 256 + Floyd-Steinberg" "$octree_ms" "$octree_cpu" "$(mae "$work/octree_fs.bmp")"
+printf '%-42s %9.1f %9.1f %11s\n' "zapic cube 216 + nearest" "$cube_ms" "$cube_cpu" "$(mae "$work/cube_nearest.bmp")"
+printf '%-42s %9d %9d %11s\n' "ImageMagick -colors 256 FS (all threads)" "$im_wall" "$im_cpu" "$(mae "$work/im_fs.bmp")"
+printf '%-42s %9d %9d %11s\n' "ImageMagick -colors 256 FS (one thread)" "$im1_wall" "$im1_cpu" "$(mae "$work/im_fs1.bmp")"
+echo "(ImageMagick less its BMP reading and writing: ${copy_wall} ms wall, ${copy_cpu} ms CPU for a plain copy;"
+echo " mean error: mean absolute difference per colour component, 0..255)"
+echo "ratio ImageMagick (all threads) / zapic octree+FS: wall $(ratio "$im_wall" "$octree_ms"), CPU $(ratio "$im_cpu" "$octree_cpu")"
+echo "ratio ImageMagick (one thread) / zapic octree+FS: wall $(ratio "$im1_wall" "$octree_ms"), CPU $(ratio "$im1_cpu" "$octree_cpu")"
+echo "ratio ImageMagick (all threads) / zapic cube+nearest: wall $(ratio "$im_wall" "$cube_ms"), CPU $(ratio "$im_cpu" "$cube_cpu")"
 
 # Instruction counts of one ReduceBitmap each, when valgrind is there.
 if command -v valgrind >/dev/null; then
