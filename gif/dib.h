@@ -53,8 +53,9 @@ public:
 // Builds a pf8bit (colour table from the palette) or pf24bit DIB; the first RowBits allocates
 // it. The pixels reach the target bitmap, as one BMP stream into its LoadFromStream, when the
 // writer is handed over: explicitly through HandOver, or at destruction unless an exception is
-// unwinding (the caller then drops the half-built target anyway). Pixel memory is not
-// cleared: callers write every pixel they use.
+// unwinding (the caller then drops the half-built target anyway). A failing hand-over throws
+// from the destructor, so a writer lives on the stack; one held by a smart pointer is handed
+// over explicitly first. Pixel memory is not cleared: callers write every pixel they use.
 class TDIBWriter : public TDIB {
 public:
     static constexpr int InfoHeaderSize = 40;
