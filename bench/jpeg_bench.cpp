@@ -142,9 +142,51 @@ public:
     std::map<std::string, double> best;
 };
 
+// Single operations for whole-process comparisons (bench/jpeg_bench.sh counts instructions):
+//   --fixture DIR     writes DIR/picture.jpg and DIR/picture.ppm
+//   --decode FILE     decodes a JPEG file into a bitmap
+//   --encode FILE     compresses a binary PPM at quality 90
+int SingleOperation(const std::string& what, const std::string& path) {
+    if (what == "--fixture") {
+        Files& f = Fixture();
+        std::filesystem::copy_file(f.jpeg, path + "/picture.jpg", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(f.ppm, path + "/picture.ppm", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(f.dir);
+        return 0;
+    }
+    if (what == "--decode") {
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(path);
+        TBitmap bitmap;
+        bitmap.Assign(jpeg);
+        return bitmap.Width() > 0 ? 0 : 1;
+    }
+    if (what == "--encode") {
+        std::vector<uint8_t> ppm = ReadWholeFile(path);
+        int width = 0, height = 0, maxval = 0, used = 0;
+        if (std::sscanf(reinterpret_cast<const char*>(ppm.data()), "P6 %d %d %d%n", &width, &height, &maxval, &used) != 3 ||
+            maxval != 255 || size_t(used) + 1 + size_t(width) * height * 3 > ppm.size())
+            return 1;
+        const uint8_t* rgb = ppm.data() + used + 1;
+        TBitmap picture(width, height, TPixelFormat::pf24bit);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = picture.ScanLine(y);
+            for (int x = 0; x < width; ++x, rgb += 3) row[3 * x] = rgb[2], row[3 * x + 1] = rgb[1], row[3 * x + 2] = rgb[0];
+        }
+        TJPEGImage jpeg;
+        jpeg.Assign(picture);
+        jpeg.SetCompressionQuality(90);
+        jpeg.Compress();
+        return jpeg.Data().empty() ? 1 : 0;
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && argv[1][0] == '-' && argv[1][1] == '-' && std::string(argv[1]).find('=') == std::string::npos)
+        return SingleOperation(argv[1], argv[2]);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
