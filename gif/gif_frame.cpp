@@ -8,6 +8,7 @@
 #include "gif/gif_stream_io.h"
 #include "gif/gif_writer.h"
 #include "gif/lzw_decoder.h"
+#include "gif/reduce_palettes.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -129,6 +130,10 @@ bool TGIFSubImage::HasNoPixels() const {
 const TPalette* TGIFSubImage::FramePalette() {
     if (renderedBitmap_ && renderedBitmap_->Palette()) return renderedBitmap_->Palette();
     if (framePalette_) return framePalette_.get();
+    if (ownerImage_ && ownerImage_->ShouldDither()) {
+        framePalette_ = CubePalette216();
+        return framePalette_.get();
+    }
     if (localMap_->EntryCount() > 0) {
         framePalette_ = localMap_->MakePaletteHandle();
         return framePalette_.get();

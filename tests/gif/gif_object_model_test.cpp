@@ -374,3 +374,23 @@ TEST(GIFWriter, SubBlocks) {
 
 } // namespace
 } // namespace zapic::test
+
+namespace zapic::test {
+namespace {
+
+TEST(GIFImage, PalettesOnAPaletteDisplayAreTheCube) {
+    TGIFImage image;
+    ASSERT_EQ(Load(image, Header(1, 1, 2)).error, "");
+    image.GlobalMap().AppendColor(RGB(1, 2, 3));
+    SetPaletteDevice(true);
+    image.SetPalette(nullptr);
+    EXPECT_TRUE(image.ShouldDither());
+    ASSERT_NE(image.Palette(), nullptr);
+    EXPECT_EQ(image.Palette()->EntryCount(), 216);
+    image.DrawFlags &= uint16_t(~dfDither);
+    EXPECT_FALSE(image.ShouldDither());
+    SetPaletteDevice(false);
+}
+
+} // namespace
+} // namespace zapic::test
