@@ -32,6 +32,7 @@
 #include "config/setup_form.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "scan/acquire_glue.h"
 #include "slideshow/slide_show_form.h"
 
 Q_LOGGING_CATEGORY(lcMain, "zapic.main")
@@ -432,6 +433,7 @@ void TMainForm::FormShow() {
         const bool scanner = forms_.SetupForm && forms_.SetupForm->UseScanner && forms_.SetupForm->UseScanner->isChecked();
         Aquire1->setEnabled(scanner);
         AquireButton->setEnabled(scanner);
+        ConnectScanCommands(*this);
     }
 }
 
