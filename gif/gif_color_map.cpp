@@ -148,7 +148,7 @@ void TGIFColorMap::Assign(const TPersistent& source) {
     entryCount_ = other->entryCount_;
     sorted_ = other->sorted_;
     entries_.assign(size_t(entryCapacity_) * 3, 0);
-    std::memcpy(entries_.data(), other->entries_.data(), size_t(entryCount_) * 3);
+    if (entryCount_ > 0) std::memcpy(entries_.data(), other->entries_.data(), size_t(entryCount_) * 3);
     NotifyChanged();
 }
 

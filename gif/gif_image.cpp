@@ -205,11 +205,6 @@ void TGIFImage::Assign(const TPersistent& source) {
         return;
     }
     Reset();
-    auto* graphic = dynamic_cast<const TGraphic*>(&source);
-    if (!graphic) {
-        TGraphic::Assign(source);
-        return;
-    }
     auto frame = std::make_unique<TGIFSubImage>(this);
     try {
         frame->Assign(source);
