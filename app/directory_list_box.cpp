@@ -18,6 +18,10 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model
     setUniformRowHeights(true);
     setAnimated(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The model lists folders in the background: the current folder is shown once it is there.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
+        if (revealPending_) Reveal();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (!current.isValid() || entering_) return;
@@ -48,22 +52,26 @@ void TDirectoryListBox::SetDirectory(const QString& directory) {
     Enter(QDir::cleanPath(info.absoluteFilePath()));
 }
 
+void TDirectoryListBox::Reveal() {
+    QModelIndex index = model_->index(directory_);
+    if (!index.isValid()) return;
+    entering_ = true;
+    setCurrentIndex(index);
+    expand(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    entering_ = false;
+    // Done once the folder's own row and its parents are listed.
+    revealPending_ = !visualRect(index).isValid();
+}
+
 void TDirectoryListBox::Enter(const QString& directory) {
     if (drive_.isEmpty() || !(directory == drive_ || directory.startsWith(drive_.endsWith(QLatin1Char('/')) ? drive_ : drive_ + QLatin1Char('/')))) {
         drive_ = QStringLiteral("/");
         setRootIndex(model_->setRootPath(drive_));
     }
     directory_ = directory;
-    {
-        entering_ = true;
-        QModelIndex index = model_->index(directory);
-        if (index.isValid()) {
-            setCurrentIndex(index);
-            expand(index);
-            scrollTo(index);
-        }
-        entering_ = false;
-    }
+    revealPending_ = true;
+    Reveal();
     if (fileList_) fileList_->SetDirectory(directory);
     emit DirectoryChanged();
 }

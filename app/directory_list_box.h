@@ -34,12 +34,14 @@ signals:
 
 private:
     void Enter(const QString& directory);
+    void Reveal();
 
     QFileSystemModel* model_;
     TFileListBox* fileList_ = nullptr;
     QString drive_;
     QString directory_;
     bool entering_ = false;
+    bool revealPending_ = false;
 };
 
 } // namespace zapic

@@ -1,12 +1,17 @@
 #include "app/gif_loading.h"
 
-#include "platform/exceptions.h"
+#include "gif/gif_image.h"
+#include "platform/bitmap.h"
+#include "platform/stream.h"
 
 namespace zapic {
 
-void DecodeGIFFileInto(const std::string& fileName, TBitmap&) {
-    // Filled in by the GIF codec: TGIFImage read from a file stream, then assigned to target.
-    throw EInvalidGraphic("GIF pictures cannot be read yet: " + fileName);
+void DecodeGIFFileInto(const std::string& fileName, TBitmap& target) {
+    TFileStream stream(fileName, fmOpenRead);
+    TGIFImage gif;
+    gif.LoadFromStream(stream);
+    // The bitmap receives the first frame rendered on the logical screen.
+    target.Assign(gif);
 }
 
 } // namespace zapic

@@ -3,8 +3,8 @@
 #include "app/about_box.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
-#include "platform/jpeg_image.h"
-#include "platform/picture.h"
+#include "gif/gif_register.h"
+#include "platform/register_formats.h"
 #include "slideshow/slide_show_form.h"
 
 namespace zapic {
@@ -34,9 +34,8 @@ TProgramWindows::~TProgramWindows() {
 }
 
 void RegisterPictureFormats() {
-    for (const char* ext : {"jpeg", "jpg"})
-        if (!TPicture::FindFileFormat(ext))
-            TPicture::RegisterFileFormat(ext, "JPEG Image File", [] { return std::make_unique<TJPEGImage>(); });
+    RegisterPlatformFormats();
+    RegisterGIFImage();
 }
 
 } // namespace zapic

@@ -25,8 +25,9 @@ private:
     QStringList creationOrder_;
 };
 
-// Registers the picture formats that the windows open by extension and that no module has
-// registered yet ("jpg" and "jpeg").
+// Registers the picture formats that the windows open by extension: the platform's (JPEG, icons,
+// metafiles; bitmaps register themselves) and the GIF codec's. Static libraries drop unused
+// self-registering objects, so start-up calls this before any window exists.
 void RegisterPictureFormats();
 
 } // namespace zapic
