@@ -31,8 +31,8 @@ cube_cpu=$(ours_field Cube216Nearest 4)
 best_of_three() {
     local best_wall="" best_cpu=""
     for _ in 1 2 3; do
-        local t
-        t=$(/usr/bin/time -f "%e %U %S" "$@" 2>&1 >/dev/null | tail -1)
+        local t TIMEFORMAT='%R %U %S'
+        t=$({ time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
         local wall cpu
         wall=$(awk '{ printf "%d", $1 * 1000 }' <<<"$t")
         cpu=$(awk '{ printf "%d", ($2 + $3) * 1000 }' <<<"$t")
