@@ -35,7 +35,8 @@ public:
     QString DefaultSource() const override { return defaultSource_; }
     void SetDefaultSource(const QString& name) override { defaultSource_ = name; }
 
-    TSaneApi& Api() { return *api_; }
+    // Pages handed out and not yet freed.
+    int OutstandingDibs() const { return int(live_.size()); }
 
 signals:
     // The scan dialog or the source selection has been made and is about to be shown.

@@ -25,7 +25,7 @@ TSimulatedPage SimulatedPage(SANE_Frame format, int depth, int width, int height
 }
 
 SANE_Status TSimulatedSaneApi::Init(SANE_Int* versionCode) {
-    ++Inits;
+    if (InitStatus == SANE_STATUS_GOOD) ++Inits; // a library that did not start needs no exit
     if (versionCode) *versionCode = SANE_VERSION_CODE(VersionMajor, 0, 0);
     return InitStatus;
 }

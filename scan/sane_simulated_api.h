@@ -45,6 +45,7 @@ public:
     bool HoldReads = false;
 
     // --- recorded
+    // Inits counts the successful ones.
     std::atomic<int> Inits{0}, Exits{0}, Opens{0}, Closes{0}, Starts{0}, Cancels{0};
     std::string OpenedName;
     // Set while Read waits in HoldReads.

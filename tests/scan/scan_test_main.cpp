@@ -1,0 +1,18 @@
+// The scanner tests share one QApplication on the offscreen platform and see only SANE's
+// `test` backend.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SANE_CONFIG_DIR", ZAPIC_SANE_CONFIG);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zapic"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    zapic::RegisterPictureFormats();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
