@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <unistd.h>
+
+#include "app/directory_list_box.h"
+#include "config/folder_walk.h"
+#include "config/play_list_box.h"
+#include "config/playlist_text.h"
+#include "config/seldir_form.h"
+#include "config/setup_form.h"
+#include "tests/config/config_fixtures.h"
+
+namespace zapic {
+namespace {
+
+std::vector<std::string> parse(const std::string& bytes) {
+    return ParsePlaylistText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(PlaylistText, LinesEndAtCrLfLoneCrOrLoneLfAndANulEndsTheText) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines entries;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"lone LF", "a\nb\n", {"a", "b"}},
+        {"lone CR", "a\rb\r", {"a", "b"}},
+        {"LF then CR is two ends", "a\n\rb", {"a", "", "b"}},
+        {"empty lines kept", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"no final line end", "a\r\nb", {"a", "b"}},
+        {"NUL ends the text", std::string("a\r\nb\0c\r\n", 9), {"a", "b"}},
+        {"only a line end", "\r\n", {""}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.bytes), c.entries) << c.name;
+    EXPECT_EQ(FormatPlaylistText({"b", "", "a"}), "b\r\n\r\na\r\n");
+    EXPECT_EQ(FormatPlaylistText({}), "");
+}
+
+TEST(FolderWalk, TakesJpgAndBmpByTheirLastFourCharacters) {
+    for (const char* yes : {"a.JPG", "d.bmp", "x.Bmp", ".jpg"}) EXPECT_TRUE(IsPlaylistPicture(yes)) << yes;
+    for (const char* no : {"b.jpeg", "c.gif", "e.jpe", "f.wmf", "jpg", "a.jpg ", "\xC3\xA9.JP"}) EXPECT_FALSE(IsPlaylistPicture(no)) << no;
+}
+
+class PlaylistEditorTest : public test::ConfigTest {
+protected:
+    void touch(const QString& relative) { WriteBytes(scratch(relative), "x"); }
+    QStringList names(const QStringList& paths) {
+        QStringList out;
+        for (const QString& p : paths) out << p.mid(scratchDir.path().size() + 1);
+        return out;
+    }
+};
+
+TEST_F(PlaylistEditorTest, LoadSortsSaveWritesSortedAndFailuresLeaveTheList) {
+    TSetupForm& s = setup();
+    WriteBytes(scratch("list.zpl"), "/p/Zeta.jpg\n/p/alpha.jpg\n\n/p/Beta.bmp\n/p/alpha.jpg");
+    services.OpenAnswers.push_back(TFileDialogResult{{scratch("list.zpl")}, 1});
+    s.PLload->click();
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"", "/p/alpha.jpg", "/p/alpha.jpg", "/p/Beta.bmp", "/p/Zeta.jpg"}));
+    EXPECT_EQ(s.PlaylistFileName, scratch("list.zpl"));
+    EXPECT_EQ(s.entries->text(), "5 entries");
+    ASSERT_FALSE(services.OpenRequests.empty());
+    EXPECT_EQ(services.OpenRequests.back().Filter, "Zapic Playlist (*.zpl)|*.zpl");
+
+    services.SaveAnswers.push_back(TFileDialogResult{{scratch("saved")}, 1});
+    s.PLsave->click();
+    EXPECT_EQ(ReadBytes(scratch("saved")), "\r\n/p/alpha.jpg\r\n/p/alpha.jpg\r\n/p/Beta.bmp\r\n/p/Zeta.jpg\r\n")
+        << "written sorted, under the name as typed";
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved"));
+
+    s.entries->setText("untouched");
+    services.OpenAnswers.push_back(TFileDialogResult{{scratch("missing.zpl")}, 1});
+    s.PLload->click();
+    ASSERT_EQ(services.Exceptions.size(), 1u);
+    EXPECT_EQ(services.Exceptions[0], "Cannot open file " + scratch("missing.zpl"));
+    EXPECT_EQ(s.PlayList->Count(), 5);
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved"));
+    EXPECT_EQ(s.entries->text(), "untouched");
+
+    services.SaveAnswers.push_back(TFileDialogResult{{scratch("no/such/folder/x.zpl")}, 1});
+    s.PLsave->click();
+    ASSERT_EQ(services.Exceptions.size(), 2u);
+    EXPECT_EQ(services.Exceptions[1], "Cannot create file " + scratch("no/such/folder/x.zpl"));
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved"));
+}
+
+TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
+    TSetupForm& s = setup();
+    services.OpenAnswers.push_back(TFileDialogResult{{"/p/c.jpg", "/p/a.jpg", "/p/e.jpg", "/p/b.jpg", "/p/d.jpg"}, 1});
+    s.PLaddfile->click();
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
+    EXPECT_TRUE(services.OpenRequests.back().AllowMultiSelect);
+    EXPECT_EQ(services.OpenRequests.back().Filter, main().GetLangText(24));
+    s.PLaddfile->click(); // cancelled
+    EXPECT_EQ(s.entries->text(), "5 entries");
+
+    s.PlayList->item(1)->setSelected(true);
+    s.PlayList->item(3)->setSelected(true);
+    s.Pldelfile->click();
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/c.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(s.entries->text(), "3 entries");
+
+    s.PlayList->Add("/p/c.jpg");
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/c.jpg", "/p/c.jpg", "/p/e.jpg"}));
+    s.PlayList->selectAll();
+    QTest::keyClick(s.PlayList, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(s.PlayList->Count(), 0);
+    EXPECT_EQ(s.entries->text(), "0 entries");
+
+    s.PlayList->Add("/p/x.jpg");
+    s.PLclear->click();
+    EXPECT_EQ(s.PlayList->Count(), 0);
+    EXPECT_EQ(s.entries->text(), "No Entries");
+}
+
+TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly) {
+    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg"})
+        touch(QString::fromLatin1(f));
+    ASSERT_TRUE(QDir(scratchDir.path()).mkdir("folder.jpg"));
+    // A link back up (a loop) and a link to a folder outside: neither is entered.
+    ASSERT_EQ(symlink("..", QFile::encodeName(scratch("sub/loop")).constData()), 0);
+    ASSERT_EQ(symlink(QFile::encodeName(scratch("elsewhere")).constData(), QFile::encodeName(scratch("sub/link.jpg")).constData()), 0);
+
+    TSetupForm& s = setup();
+    s.AddFolderToPlaylist(scratchDir.path(), QString(), false);
+    EXPECT_EQ(names(s.PlayList->Items()), QStringList({"a.JPG", "d.bmp"}));
+    EXPECT_EQ(s.entries->text(), "2 entries");
+
+    s.PlayList->clear();
+    s.AddFolderToPlaylist(scratchDir.path(), QString(), true);
+    EXPECT_EQ(names(s.PlayList->Items()),
+              QStringList({"a.JPG", "d.bmp", "elsewhere/g.jpg", "sub/deeper/f.BMP", "sub/e.jpg", "sub/link.jpg"}))
+        << "a link is tested by its name; real folders are entered, links never";
+
+    s.PlayList->clear();
+    s.AddFolderToPlaylist(scratch("sub"), QStringLiteral(".."), true);
+    EXPECT_EQ(s.PlayList->Count(), 0) << "'.' and '..' are never walked";
+    s.AddFolderToPlaylist(scratch("missing"), QString(), true);
+    EXPECT_EQ(s.entries->text(), "0 entries");
+}
+
+TEST_F(PlaylistEditorTest, ThePickerAddsTheChosenFolderOnOkAndNothingOnCancel) {
+    touch("one.jpg");
+    touch("inner/two.bmp");
+    TSetupForm& s = setup();
+    Tseldir& p = picker();
+    EXPECT_EQ(p.windowTitle(), "Select Directory");
+    EXPECT_EQ(p.incsubdir->text(), "Include Subdirectories");
+    s.show();
+    s.PLaddDir->click();
+    EXPECT_TRUE(p.isVisible());
+    p.dirtoadd->SetDirectory(scratchDir.path());
+    p.Button1->click();
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(s.PlayList->Count(), 0);
+    EXPECT_EQ(s.entries->text(), "0 entries");
+
+    s.PLaddDir->click();
+    p.incsubdir->setChecked(true);
+    p.button->click();
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(names(s.PlayList->Items()), QStringList({"inner/two.bmp", "one.jpg"}));
+    EXPECT_EQ(s.entries->text(), "2 entries");
+    s.close();
+}
+
+} // namespace
+} // namespace zapic

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <functional>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+
+#include "app/directory_list_box.h"
+#include "app/main_form.h"
+#include "app/scroll_box.h"
+#include "app/status_bar.h"
+#include "config/settings_io.h"
+#include "config/setup_form.h"
+#include "platform/settings_store.h"
+#include "tests/config/config_fixtures.h"
+
+namespace zapic {
+namespace {
+
+class SettingsTest : public test::ConfigTest {
+protected:
+    std::string store() const { return QFile::encodeName(settingsFile()).toStdString(); }
+
+    // Changes one stored value of a key written by a normal close.
+    template <typename F>
+    void editStore(F&& edit) {
+        TRegistry reg(store());
+        reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+        edit(reg);
+        reg.CloseKey();
+    }
+    void closeOnce() {
+        main().show();
+        main().close();
+    }
+    bool messageShown() {
+        return services.Messages.size() == 1 && services.Messages[0].Text == main().GetLangText(1) &&
+               services.Messages[0].Type == TMsgDlgType::mtInformation && services.Messages[0].Buttons == mbOK &&
+               services.Sounds == std::vector<TSound>{TSound::Exclamation};
+    }
+};
+
+TEST_F(SettingsTest, FirstRunWithoutAKeyKeepsTheDesignValuesSilently) {
+    main().show();
+    EXPECT_TRUE(services.Messages.empty());
+    EXPECT_TRUE(services.Sounds.empty());
+    EXPECT_TRUE(main().Zoom100->isChecked());
+    EXPECT_EQ(main().ScrollBox1->Color(), clBlack);
+    EXPECT_FALSE(main().Panel2->isHidden());
+    EXPECT_EQ(setup().JPEGquality->value(), 85);
+    EXPECT_EQ(setup().SlideDelay->value(), 5);
+    EXPECT_FALSE(QFile::exists(settingsFile())) << "reading makes no key";
+}
+
+TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
+    QDir(scratchDir.path()).mkdir("last");
+    main().show();
+    main().move(40, 50);
+    main().resize(700, 500);
+    main().Zoom200->setChecked(true);
+    main().ScrollBox1->SetColor(RGB(10, 20, 30));
+    main().RzDirectoryListBox1->SetDirectory(scratch("last"));
+    main().Splitter2->setSizes({500, 180});
+    main().Splitter1->setSizes({150, 200});
+    const int size1 = main().Panel4->height(), size2 = main().Panel2->width();
+    TSetupForm& s = setup();
+    for (QCheckBox* box : {s.Autoslide, s.loop, s.fitslides, s.showpath, s.useplaylist, s.randplaylist, s.UseScanner,
+                           s.JPEGProEnc, s.JPEGGray})
+        box->setChecked(true);
+    s.SlideDelay->setValue(17);
+    s.JPEGquality->setValue(42);
+    s.PlaylistFileName = scratch("mine.zpl");
+    main().close();
+    EXPECT_TRUE(services.Exceptions.empty());
+
+    Start();
+    main().show();
+    EXPECT_TRUE(services.Messages.empty());
+    EXPECT_EQ(main().pos(), QPoint(40, 50));
+    EXPECT_EQ(main().size(), QSize(700, 500));
+    EXPECT_FALSE(main().isMaximized());
+    EXPECT_TRUE(main().Zoom200->isChecked());
+    EXPECT_EQ(main().ScrollBox1->Color(), RGB(10, 20, 30));
+    EXPECT_EQ(main().RzDirectoryListBox1->Directory(), scratch("last"));
+    EXPECT_EQ(main().Panel2->width(), size2);
+    EXPECT_EQ(main().Panel4->height(), size1);
+    TSetupForm& t = setup();
+    for (QCheckBox* box : {t.Autoslide, t.loop, t.fitslides, t.showpath, t.useplaylist, t.randplaylist, t.UseScanner,
+                           t.JPEGProEnc, t.JPEGGray})
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_EQ(t.SlideDelay->value(), 17);
+    EXPECT_EQ(t.JPEGquality->value(), 42);
+    EXPECT_EQ(t.PlaylistFileName, scratch("mine.zpl"));
+    EXPECT_TRUE(main().Aquire1->isEnabled()) << "the stored scanner switch reaches the acquire commands";
+
+    TRegistry reg(store());
+    reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
+    EXPECT_EQ(reg.ReadBinaryData("Version"), (std::vector<uint8_t>{0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x03, 0x40}));
+    const std::vector<std::string> order = {"Version", "ssauto", "sscont", "ssfitslides", "ssshowpath", "ssuseplaylist",
+                                            "ssrndplaylist", "usescanner", "JPEGprogressive", "JPEGgrayscale",
+                                            "JPEGquality", "ssdelay", "ssplaylist", "zoom", "bgcolor", "size1", "size2",
+                                            "hideff", "LastDir", "wy", "wx", "ww", "wh", "Maximized"};
+    EXPECT_EQ(reg.GetValueNames(), order);
+}
+
+TEST_F(SettingsTest, OddStoredValuesAreClampedOrIgnored) {
+    closeOnce();
+    editStore([](TRegistry& reg) {
+        reg.WriteInteger("zoom", 75);
+        reg.WriteInteger("ssdelay", 60);
+        reg.WriteInteger("JPEGquality", 0);
+        reg.WriteBool("hideff", false);
+    });
+    Start();
+    main().show();
+    EXPECT_TRUE(services.Messages.empty());
+    EXPECT_TRUE(main().Zoom100->isChecked()) << "zoom 75 checks nothing";
+    EXPECT_EQ(setup().SlideDelay->value(), 30);
+    EXPECT_EQ(setup().JPEGquality->value(), 1);
+    EXPECT_TRUE(main().Panel2->isHidden());
+    EXPECT_EQ(main().HideFileselector1->text(), main().GetLangText(15));
+}
+
+TEST_F(SettingsTest, AnUnreadableValueStopsTheReadingWithOneMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(TRegistry&)> edit;
+        bool laterApplied; // whether "bgcolor" (read late) was applied
+    } cases[] = {
+        {"deleted LastDir folder", [&](TRegistry& r) { r.WriteString("LastDir", scratch("gone").toStdString()); }, true},
+        {"flag stored as text", [](TRegistry& r) { r.WriteString("ssauto", "1"); }, false},
+        {"missing integer", [](TRegistry& r) { r.DeleteValue("JPEGquality"); }, false},
+    };
+    for (const Case& c : cases) {
+        Start();
+        main().ScrollBox1->SetColor(RGB(9, 9, 9));
+        setup().Autoslide->setChecked(false);
+        main().resize(600, 400);
+        closeOnce();
+        editStore(c.edit);
+        Start();
+        main().show();
+        EXPECT_TRUE(messageShown()) << c.name;
+        EXPECT_EQ(main().size(), QSize(600, 400)) << c.name << ": values before the failure stay applied";
+        EXPECT_EQ(main().ScrollBox1->Color(), c.laterApplied ? RGB(9, 9, 9) : clBlack) << c.name;
+    }
+}
+
+TEST_F(SettingsTest, AMaximisedCloseStoresTheRestoredPlacementToo) {
+    main().show();
+    main().move(30, 40);
+    main().resize(640, 480);
+    main().showMaximized();
+    ASSERT_TRUE(main().isMaximized());
+    main().close();
+
+    TRegistry reg(store());
+    reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
+    EXPECT_TRUE(reg.ReadBool("Maximized"));
+    EXPECT_EQ(reg.ReadInteger("wx"), 30);
+    EXPECT_EQ(reg.ReadInteger("wy"), 40);
+    EXPECT_EQ(reg.ReadInteger("ww"), 640);
+    EXPECT_EQ(reg.ReadInteger("wh"), 480);
+    reg.CloseKey();
+
+    Start();
+    main().show();
+    EXPECT_TRUE(services.Messages.empty()) << "a key written by a maximised run reads completely";
+    EXPECT_TRUE(main().isMaximized());
+    main().showNormal();
+    EXPECT_EQ(main().size(), QSize(640, 480));
+}
+
+TEST_F(SettingsTest, ADamagedStoreIsReportedOnceAndReplacedAtTheNextClose) {
+    WriteBytes(settingsFile(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Holmvarde\\Zapic]\n\"wy\"=dword:zz\n");
+    main().show();
+    EXPECT_TRUE(messageShown());
+    main().close();
+    Start();
+    main().show();
+    EXPECT_TRUE(services.Messages.empty());
+}
+
+TEST_F(SettingsTest, AKeyThatCannotBeCreatedStoresNothingSilently) {
+    // A file where the store's folder should be: the key can be neither opened nor created.
+    WriteBytes(configDir.filePath("Holmvarde"), "not a folder");
+    main().show();
+    main().close();
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_TRUE(services.Exceptions.empty()) << "nothing is stored, silently";
+}
+
+} // namespace
+} // namespace zapic

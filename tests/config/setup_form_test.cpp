@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/main_form.h"
+#include "app/scroll_box.h"
+#include "config/color_button.h"
+#include "config/play_list_box.h"
+#include "config/setup_form.h"
+#include "tests/config/config_fixtures.h"
+
+namespace zapic {
+namespace {
+
+using SetupFormTest = test::ConfigTest;
+
+TEST_F(SetupFormTest, CreationLoadsTheTextsAndTheFirstOpeningShowsTheSlideshowPage) {
+    TSetupForm& s = setup();
+    EXPECT_EQ(s.size(), QSize(457, 339));
+    EXPECT_EQ(s.EntriesSuffix, " entries");
+    EXPECT_EQ(s.NoEntriesText, "No Entries");
+    EXPECT_EQ(s.AssocDoneSuffix, " files now open with Zapic.");
+    EXPECT_EQ(s.UseScanner->text(), "Enable TWAIN Scanning");
+    EXPECT_EQ(s.Autoslide->text(), "Run Automatically");
+    EXPECT_EQ(s.PLclear->toolTip(), "Clear");
+    EXPECT_EQ(s.Button2->text(), "&OK");
+    EXPECT_EQ(s.SlideDelay->value(), 5);
+    EXPECT_EQ(s.JPEGquality->value(), 85);
+
+    s.show();
+    EXPECT_EQ(s.PageControl1->currentWidget(), s.Slideshow);
+    EXPECT_EQ(s.windowTitle(), "Zapic - Configure");
+    EXPECT_EQ(s.entries->text(), "0 entries");
+    EXPECT_EQ(s.Label7->text(), "Compression Quality  (85%)");
+    s.JPEGquality->setValue(40);
+    EXPECT_EQ(s.Label7->text(), "Compression Quality  (40%)");
+
+    s.PageControl1->setCurrentWidget(s.General);
+    EXPECT_EQ(s.windowTitle(), "Zapic - General");
+    s.close();
+    s.show();
+    EXPECT_EQ(s.PageControl1->currentWidget(), s.General) << "the page last used stays active";
+    s.close();
+}
+
+TEST_F(SetupFormTest, CancelPutsTheOptionsBackAndLeavesTheScannerSwitch) {
+    TSetupForm& s = setup();
+    s.Autoslide->setChecked(true);
+    s.show();
+    EXPECT_TRUE(s.SlideDelay->isEnabled());
+
+    s.Autoslide->click();
+    EXPECT_FALSE(s.SlideDelay->isEnabled()) << "unticking greys out the delay at once";
+    s.SlideDelay->setValue(10);
+    s.loop->setChecked(true);
+    s.JPEGquality->setValue(20);
+    s.JPEGGray->setChecked(true);
+    s.UseScanner->setChecked(true);
+    s.Button1->click();
+
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(s.Autoslide->isChecked());
+    EXPECT_TRUE(s.SlideDelay->isEnabled());
+    EXPECT_EQ(s.SlideDelay->value(), 5);
+    EXPECT_FALSE(s.loop->isChecked());
+    EXPECT_EQ(s.JPEGquality->value(), 85);
+    EXPECT_EQ(s.Label7->text(), "Compression Quality  (20%)") << "putting the slider back does not relabel it";
+    EXPECT_FALSE(s.JPEGGray->isChecked());
+    EXPECT_TRUE(s.UseScanner->isChecked());
+}
+
+TEST_F(SetupFormTest, OkAndTheTitleBarKeepTheChangedDelay) {
+    TSetupForm& s = setup();
+    for (bool byOk : {true, false}) {
+        s.show();
+        s.SlideDelay->setValue(byOk ? 10 : 12);
+        if (byOk) {
+            s.Button2->click();
+        } else {
+            s.close();
+        }
+        EXPECT_FALSE(s.isVisible());
+        EXPECT_EQ(s.SlideDelay->value(), byOk ? 10 : 12);
+    }
+}
+
+TEST_F(SetupFormTest, TheChosenColourReachesThePaneOnlyThroughOk) {
+    TSetupForm& s = setup();
+    main().ScrollBox1->SetColor(RGB(1, 2, 3));
+    struct Case {
+        const char* way;
+        TColor expected;
+    } cases[] = {{"cancel", RGB(1, 2, 3)}, {"title bar", RGB(1, 2, 3)}, {"ok", RGB(200, 100, 50)}};
+    for (const Case& c : cases) {
+        s.show();
+        EXPECT_EQ(s.CB1->Color(), main().ScrollBox1->Color()) << c.way << ": the button shows the pane's colour";
+        services.ColorAnswers.push_back(QColor(200, 100, 50));
+        s.CB1->click();
+        EXPECT_EQ(s.CB1->Color(), RGB(200, 100, 50));
+        const std::string way = c.way;
+        if (way == "cancel") s.Button1->click();
+        if (way == "title bar") s.close();
+        if (way == "ok") s.Button2->click();
+        EXPECT_EQ(main().ScrollBox1->Color(), c.expected) << c.way;
+    }
+    ASSERT_FALSE(services.ColorRequests.empty());
+    EXPECT_EQ(services.ColorRequests.front(), QColor(1, 2, 3));
+}
+
+TEST_F(SetupFormTest, EveryWayOutWritesTheDefaultPlaylistAndAFailedWriteKeepsTheDialogOpen) {
+    WriteBytes(programFile("playlist.zpl"), "/p/c.jpg\r\n/p/a.jpg\r\n/p/b.jpg\r\n");
+    TSetupForm& s = setup();
+    s.show();
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}));
+    EXPECT_EQ(s.entries->text(), "3 entries");
+    s.PlayList->item(0)->setSelected(true);
+    s.Pldelfile->click();
+    s.Button1->click();
+    EXPECT_EQ(ReadBytes(programFile("playlist.zpl")), "/p/b.jpg\r\n/p/c.jpg\r\n") << "Cancel still saves the playlist";
+
+    // A folder where the file should be: the file cannot be created.
+    ASSERT_TRUE(QFile::remove(programFile("playlist.zpl")));
+    ASSERT_TRUE(QDir(programDir.path()).mkdir("playlist.zpl"));
+    s.show();
+    EXPECT_EQ(s.PlayList->Count(), 2) << "an unreadable default playlist leaves the list";
+    s.SlideDelay->setValue(9);
+    s.Button1->click();
+    ASSERT_EQ(services.Exceptions.size(), 1u);
+    EXPECT_EQ(services.Exceptions[0], "Cannot create file " + programFile("playlist.zpl"));
+    EXPECT_TRUE(s.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(s.SlideDelay->value(), 5) << "Cancel has put the options back already";
+    QDir(programDir.path()).rmdir("playlist.zpl");
+    s.close();
+    EXPECT_FALSE(s.isVisible());
+}
+
+} // namespace
+} // namespace zapic

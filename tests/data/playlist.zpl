@@ -1,0 +1,3 @@
+/pics/a.jpg
+/pics/b.bmp
+/pics/c.jpg
