@@ -2,12 +2,13 @@
 // store, saving and the wallpaper, and the scanner. Each is replaced by its own file.
 #include "app/main_form.h"
 #include "app/services.h"
+#include "config/settings_io.h"
 
 namespace zapic {
 
-void TMainForm::LoadSettings() {}
+void TMainForm::LoadSettings() { zapic::LoadSettings(forms_); }
 
-void TMainForm::SaveSettings() {}
+void TMainForm::SaveSettings() { zapic::SaveSettings(forms_); }
 
 void TMainForm::checkSaveState() {
     if (!ImageUnsaved) return;
