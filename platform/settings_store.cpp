@@ -217,7 +217,7 @@ private:
             const std::string text = QuotedText(rest, j);
             if (!Trimmed(rest.substr(j)).empty()) Fail("text after the value");
             value.Type = REG_SZ;
-            value.Data.assign(text.begin(), text.end());
+            value.Data.assign(text.begin(), std::find(text.begin(), text.end(), '\0'));
         } else if (rest.rfind("dword:", 0) == 0) {
             const uint32_t v = HexNumber(rest.substr(6));
             value.Type = REG_DWORD;

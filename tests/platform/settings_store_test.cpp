@@ -103,14 +103,16 @@ TEST_F(SettingsStoreTest, MissingAndWronglyTypedValuesRaiseButAMissingTextReadsE
 }
 
 TEST_F(SettingsStoreTest, OtherKeysAndRegeditFormsAreKept) {
-    write("\xEF\xBB\xBFREGEDIT4\r\n\r\n; a comment\r\n[HKEY_CURRENT_USER\\Other]\r\n@=\"default\"\r\n"
-          "\"Long\"=hex:01,02,\\\r\n  03,04\r\n\"Sz\"=hex(1):41,42,00\r\n\"Multi\"=hex(7):41,00,00\r\n");
+    write(std::string("\xEF\xBB\xBFREGEDIT4\r\n\r\n; a comment\r\n[HKEY_CURRENT_USER\\Other]\r\n@=\"default\"\r\n"
+          "\"Long\"=hex:01,02,\\\r\n  03,04\r\n\"Sz\"=hex(1):41,42,00\r\n\"Multi\"=hex(7):41,00,00\r\n" +
+          std::string("\"Nul\"=\"ab\0cd\"\r\n", 15)));
     {
         TRegistry reg(file);
         ASSERT_TRUE(reg.OpenKey("Other", false));
         EXPECT_EQ(reg.ReadString(""), "default");
         EXPECT_EQ(reg.ReadBinaryData("Long"), (std::vector<uint8_t>{1, 2, 3, 4}));
         EXPECT_EQ(reg.ReadString("Sz"), "AB");
+        EXPECT_EQ(reg.ReadString("Nul"), "ab") << "a text ends at its first zero";
         EXPECT_EQ(reg.GetDataType("Multi"), REG_MULTI_SZ);
         reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
         ASSERT_TRUE(reg.OpenKey("\\" + key, true));
