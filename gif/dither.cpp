@@ -34,7 +34,17 @@ void WithLookup(TColorLookup& lookup, Walk&& walk) {
     }
 }
 
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+constexpr int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Clamping by table: a component plus the error that arrived lies within -255..510.
+struct TClampTable {
+    uint8_t values[1024];
+    constexpr TClampTable() : values() {
+        for (int i = 0; i < 1024; ++i) values[i] = uint8_t(Clamp255(i - 256));
+    }
+    uint8_t operator()(int v) const { return values[v + 256]; }
+};
+constexpr TClampTable Clamped;
 
 // The weighted error sum that arrived at a pixel, divided by the kernel's divisor and rounded
 // half away from zero, so that a negative error arrives as whole as a positive one. Without
@@ -129,6 +139,10 @@ template <class K, class Base>
 void TKernelDitherer<K, Base>::Spread(int errorRed, int errorGreen, int errorBlue) {
     if ((errorRed | errorGreen | errorBlue) == 0) return;
     this->CheckColumn();
+    // No colour is further than 255 from another: the row loops rely on that bound.
+    errorRed = std::clamp(errorRed, -255, 255);
+    errorGreen = std::clamp(errorGreen, -255, 255);
+    errorBlue = std::clamp(errorBlue, -255, 255);
     const int pos = (Margin + this->currentColumn_) * 3;
     if (this->walkDirection_ > 0)
         SpreadAt<K, 1>(rows_, pos, errorRed, errorGreen, errorBlue);
@@ -158,9 +172,9 @@ void TKernelDitherer<K, Base>::WalkRow(L& lookup, const uint8_t* bgr, uint8_t* i
         const uint8_t* p = bgr + 3 * x;
         const int pos = (Margin + x) * 3;
         const int32_t* e = rows[0] + pos;
-        const int vr = Clamp255(p[2] + ArrivedError<K::Divisor>(e[0]));
-        const int vg = Clamp255(p[1] + ArrivedError<K::Divisor>(e[1]));
-        const int vb = Clamp255(p[0] + ArrivedError<K::Divisor>(e[2]));
+        const int vr = Clamped(p[2] + ArrivedError<K::Divisor>(e[0]));
+        const int vg = Clamped(p[1] + ArrivedError<K::Divisor>(e[1]));
+        const int vb = Clamped(p[0] + ArrivedError<K::Divisor>(e[2]));
         indices[x] = lookup.Lookup(uint8_t(vr), uint8_t(vg), uint8_t(vb), color);
         const int er = vr - color.Red, eg = vg - color.Green, eb = vb - color.Blue;
         if (er | eg | eb) SpreadAt<K, Dir>(rows, pos, er, eg, eb);

@@ -242,8 +242,17 @@ TEST(Ditherer, PixelCallsOutsideTheRowAreRefused) {
         ditherer->DitherPixel(1, 2, 3);
         EXPECT_THROW(ditherer->DitherPixel(1, 2, 3), EInvalidGraphicOperation);
     }
-    TStuckiDitherer stucki(3, lookup);
+    ProbeLookup probe(-1, 0);
+    TStuckiDitherer stucki(3, probe);
     EXPECT_EQ(stucki.KernelDivisor(), 42);
+    // An error beyond any colour difference is spread as the largest one: 8 x 255 / 42
+    // reaches column 1, 4 x 255 / 42 column 2.
+    stucki.SpreadError(1 << 30, -(1 << 30), 0);
+    std::vector<uint8_t> row(9, 128), indices(3);
+    stucki.SkipColumn();
+    stucki.DitherRow(row.data(), indices.data());
+    EXPECT_EQ(probe.asked, (std::vector<int>{128 + 49, 128 + 24}));
+    stucki.EndRow();
     stucki.SkipColumn(), stucki.SkipColumn(), stucki.SkipColumn();
     EXPECT_THROW(stucki.SpreadError(5, 5, 5), EInvalidGraphicOperation);
     EXPECT_EQ(CreateDitherer(TDitherMode(7), 3, lookup), nullptr);
