@@ -99,6 +99,9 @@ public:
     void OpenCommandLine();
     void SaveCurrent();
     void checkSaveState();
+    // Write the shown picture to path; an existing file is replaced only by a complete one.
+    void SaveAsBitmap(const QString& path);
+    void SaveAsJPEG(const QString& path);
     void LoadSettings();
     void SaveSettings();
     // Window icon of the moment: the main, bad-file or idle icon, by resource name.
