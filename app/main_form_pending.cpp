@@ -19,6 +19,4 @@ void TMainForm::SaveCurrent() {}
 
 void TMainForm::SetasWallpaper1Click(QObject*) {}
 
-void TMainForm::Aquire1Click(QObject*) {}
-
 } // namespace zapic
