@@ -174,7 +174,7 @@ TEST_F(Acquisition, TheScannerCommandsFollowTheBoxAndARunningScan) {
             return true;
         });
     });
-    Aquire1Click(form());
+    form().Aquire1->trigger();
     EXPECT_EQ(duringScan, off);
     EXPECT_EQ(states(), on);
 }
