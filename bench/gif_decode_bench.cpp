@@ -130,7 +130,35 @@ public:
 
 } // namespace
 
+// `--decode-once zapic|giflib FILE`: one decode and nothing else, for instruction counts
+// (bench/gif_decode_callgrind.sh).
+int DecodeOnce(const std::string& who, const char* fileName) {
+    const Bytes file = zapic::ReadWholeFile(fileName);
+    if (who == "zapic") {
+        zapic::TMemoryStream stream(file);
+        zapic::TGIFImage image;
+        image.LoadFromStream(stream);
+        return image.FrameCount() > 0 ? 0 : 1;
+    }
+    struct Source {
+        const Bytes* bytes;
+        size_t pos;
+    } src{&file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&src, [](GifFileType* g, GifByteType* data, int n) -> int {
+        auto* s = static_cast<Source*>(g->UserData);
+        int k = int(std::min<size_t>(size_t(n), s->bytes->size() - s->pos));
+        std::copy_n(s->bytes->data() + s->pos, k, data);
+        s->pos += size_t(k);
+        return k;
+    }, &error);
+    const bool ok = gif && DGifSlurp(gif) == GIF_OK;
+    if (gif) DGifCloseFile(gif, &error);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--decode-once") return DecodeOnce(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     std::printf("files: single %zu bytes, animation %zu bytes\n", SingleFile().size(), AnimationFile().size());
     RatioReporter reporter;
