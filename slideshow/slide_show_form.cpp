@@ -1,9 +1,266 @@
 #include "slideshow/slide_show_form.h"
 
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/file_list_box.h"
+#include "app/image_control.h"
+#include "app/main_form.h"
+#include "app/services.h"
+#include "app/zoom.h"
+#include "slideshow/slide_shuffle.h"
+
+Q_LOGGING_CATEGORY(lcSlides, "zapic.slideshow")
+
 namespace zapic {
 
-TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent) : QWidget(parent, Qt::Window), forms_(forms) {
+namespace {
+QLabel* stageLabel(const char* name, int left, int top, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    // The labels paint their own black box, so they stand out over the picture.
+    label->setAutoFillBackground(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), forms_(forms) {
     setObjectName(QStringLiteral("SlideShowForm"));
+    setWindowTitle(QStringLiteral("SlideShowForm"));
+    QPalette stage = palette();
+    stage.setColor(QPalette::Window, Qt::black);
+    stage.setColor(QPalette::WindowText, Qt::white);
+    setPalette(stage);
+    setAutoFillBackground(true);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    setFont(font);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowState(Qt::WindowMaximized);
+
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 10, 10);
+    Image1->SetAutoSize(true);
+    Image1->SetStretch(true);
+    Image1->hide();
+
+    Label1 = stageLabel("Label1", 8, 8, this);
+    Label1->setText(QStringLiteral("0 / 0"));
+    Label1->adjustSize();
+    Label2 = stageLabel("Label2", 8, 24, this);
+    Label2->hide();
+    // A click on a label does nothing, so the labels keep their mouse events from the stage.
+    Label1->installEventFilter(this);
+    Label2->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { Timer1Timer(Timer1); }); });
+
+    ShuffleSeed = [] { return CurrentTimeOfDaySeed(); };
+    FormCreate();
+}
+
+TSlideShowForm::~TSlideShowForm() { Timer1->stop(); }
+
+TServices& TSlideShowForm::Services() const { return *forms_.Services; }
+
+template <typename F>
+void TSlideShowForm::Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        qCWarning(lcSlides) << "uncaught:" << error.what();
+        Services().ShowException(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// --- event handlers --------------------------------------------------------------------------
+
+void TSlideShowForm::FormCreate() {
+    SlideList.clear();
+    NextSlideIndex = 0;
+    ShowClosed = true;
+}
+
+void TSlideShowForm::FormShow() {
+    Image1->hide();
+    Timer1->stop();
+    ReloadDefaultPlaylist();
+    SlideList.clear();
+    QStringList playlist = UsePlaylist() ? PlaylistEntries() : QStringList();
+    if (!playlist.isEmpty()) {
+        SlideList = std::move(playlist);
+    } else if (forms_.MainForm && forms_.MainForm->RzFileListBox1) {
+        SlideList = forms_.MainForm->RzFileListBox1->Items();
+    }
+    if (RandomizeSlideshow()) ShuffleSlides();
+    NextSlideIndex = 0;
+    setCursor(Qt::BlankCursor);
+    ShowClosed = false;
+    Timer1->setInterval(1);
+    Timer1->start();
+    Label2->setVisible(ShowFilename());
+}
+
+void TSlideShowForm::Timer1Timer(QObject*) {
+    // A delay of 0 gives a zero interval: the next tick comes as soon as the event loop is
+    // idle, that is once the slide just shown has been painted.
+    Timer1->setInterval(SlideDelaySeconds() * 1000);
+    Timer1->stop();
+    ShowNextSlide();
+    if (!ShowClosed && RunAutomatically()) Timer1->start();
+}
+
+void TSlideShowForm::FormKeyPress(QObject*, QChar) {
+    if (!RunAutomatically()) ShowNextSlide();
+}
+
+void TSlideShowForm::Image1Click(QObject*) { close(); }
+
+void TSlideShowForm::FormClose() {
+    NextSlideIndex = 0;
+    Image1->hide();
+    ShowClosed = true;
+    Timer1->stop();
+    unsetCursor();
+}
+
+// --- operations ------------------------------------------------------------------------------
+
+void TSlideShowForm::ShowNextSlide() {
+    Image1->hide();
+    if (NextSlideIndex >= SlideList.size()) {
+        if (!RunContinuously()) {
+            close();
+            return;
+        }
+        if (RandomizeSlideshow()) ShuffleSlides();
+        NextSlideIndex = 0;
+    }
+    Image1->SetAutoSize(true);
+    if (LoadSlide(NextSlideIndex)) {
+        Label1->setText(QString::number(NextSlideIndex + 1) + QStringLiteral(" / ") + QString::number(SlideList.size()));
+        Label1->adjustSize();
+        Label2->setText(SlideList.at(NextSlideIndex));
+        Label2->adjustSize();
+    } else {
+        Services().PlaySound(TSound::Exclamation);
+    }
+    Image1->SetAutoSize(false);
+    PlaceSlide();
+    ++NextSlideIndex;
+}
+
+bool TSlideShowForm::LoadSlide(int index) {
+    if (index < 0 || index >= SlideList.size()) return false;
+    const QString path = SlidePath(SlideList.at(index));
+    try {
+        Image1->Picture().LoadFromFile(QFile::encodeName(path).toStdString());
+        return true;
+    } catch (const std::exception& error) {
+        qCInfo(lcSlides) << "slide not loaded:" << path << error.what();
+        return false;
+    }
+}
+
+void TSlideShowForm::PlaceSlide() {
+    // With auto-size the control took the picture's size (or kept its own, without one).
+    const int32_t w = Image1->Width(), h = Image1->Height();
+    const int32_t cw = width(), ch = height();
+    if (FitSlides() || w >= cw || h >= ch) ApplyZoom(*Image1, w, h, FitPercent(w, h, cw, ch));
+    Image1->move(cw / 2 - Image1->Width() / 2, ch / 2 - Image1->Height() / 2);
+    Image1->show();
+    Label1->raise();
+    Label2->raise();
+    // On the screen before anything else runs: a zero delay then follows the picture.
+    repaint();
+}
+
+void TSlideShowForm::ShuffleSlides() {
+    TSlideRandom random(ShuffleSeed ? ShuffleSeed() : CurrentTimeOfDaySeed());
+    ShuffleEntries(SlideList, random);
+}
+
+QString TSlideShowForm::SlidePath(const QString& entry) const {
+    if (entry.contains(QLatin1Char('/'))) return entry;
+    QString folder = forms_.MainForm && forms_.MainForm->RzFileListBox1 ? forms_.MainForm->RzFileListBox1->Directory()
+                                                                         : QString();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder + entry;
+}
+
+// --- events ----------------------------------------------------------------------------------
+
+bool TSlideShowForm::event(QEvent* event) {
+    // Tab is a character key here, not a move of the focus.
+    if (event->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TSlideShowForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) Guarded([&] { FormShow(); });
+}
+
+void TSlideShowForm::closeEvent(QCloseEvent* event) {
+    Guarded([&] { FormClose(); });
+    event->accept();
+}
+
+void TSlideShowForm::keyPressEvent(QKeyEvent* event) {
+    QChar key;
+    if (!event->text().isEmpty()) {
+        key = event->text().front();
+    } else {
+        // Keys that produce a control character, whether or not the platform puts it in text.
+        switch (event->key()) {
+        case Qt::Key_Escape: key = QChar(0x1B); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: key = QChar(0x0D); break;
+        case Qt::Key_Backspace: key = QChar(0x08); break;
+        case Qt::Key_Tab: key = QChar(0x09); break;
+        default: event->ignore(); return;
+        }
+    }
+    event->accept();
+    Guarded([&] { FormKeyPress(this, key); });
+}
+
+void TSlideShowForm::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
+}
+
+void TSlideShowForm::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (rect().contains(event->position().toPoint())) Guarded([&] { Image1Click(this); });
+}
+
+bool TSlideShowForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label1 || watched == Label2) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace zapic

@@ -1,18 +1,88 @@
 #pragma once
-// The full-screen slide show window.
+// The full-screen slide show window: the files of the main window's list or the playlist, one
+// at a time on a black stage, advanced by a timer or by key presses; a click ends the show.
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "app/forms.h"
 
+class QLabel;
+class QTimer;
+
 namespace zapic {
+
+class TImage;
+class TServices;
 
 class TSlideShowForm : public QWidget {
     Q_OBJECT
 public:
     explicit TSlideShowForm(TForms& forms, QWidget* parent = nullptr);
+    ~TSlideShowForm() override;
+
+    // --- components
+    TImage* Image1 = nullptr;
+    QLabel* Label1 = nullptr; // the counter
+    QLabel* Label2 = nullptr; // the file name
+    QTimer* Timer1 = nullptr;
+
+    // --- state
+    // Entries as their source holds them: bare names from the file list, playlist entries as
+    // they stand.
+    QStringList SlideList;
+    // The entry that the next advance shows.
+    int NextSlideIndex = 0;
+    bool ShowClosed = true;
+
+    // Seed of each shuffle; the UTC time of day in milliseconds unless a test sets another.
+    std::function<uint32_t()> ShuffleSeed;
+
+    // --- operations
+    void ShowNextSlide();
+    void ShuffleSlides();
+
+    // --- event handlers
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer(QObject* sender);
+    // `key` is the character that the key produced; it is not examined.
+    void FormKeyPress(QObject* sender, QChar key);
+    void Image1Click(QObject* sender);
+    void FormClose();
 
 protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The slide-show options, read from the configuration dialog's controls when needed.
+    int SlideDelaySeconds() const;
+    bool RunAutomatically() const;
+    bool RunContinuously() const;
+    bool FitSlides() const;
+    bool ShowFilename() const;
+    bool UsePlaylist() const;
+    bool RandomizeSlideshow() const;
+    QStringList PlaylistEntries() const;
+    void ReloadDefaultPlaylist();
+
+    // The full path of a SlideList entry: one without a folder lies in the file list's folder.
+    QString SlidePath(const QString& entry) const;
+    bool LoadSlide(int index);
+    void PlaceSlide();
+    TServices& Services() const;
+    // Runs a handler; a failure it does not catch goes to the application's error box.
+    template <typename F>
+    void Guarded(F&& handler);
+
     TForms& forms_;
+    bool pressed_ = false; // the left button went down on the stage
 };
 
 } // namespace zapic
