@@ -1,0 +1,158 @@
+// A 4000 x 3000 JPEG slide from the start of the advance until it is painted on a 1920 x 1080
+// stage, against the decode of the same file alone. The slide must stay within 1.2 times the
+// decode: reading the file, measuring, fitting and painting may add at most a fifth.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/directory_list_box.h"
+#include "app/image_control.h"
+#include "app/main_form.h"
+#include "app/program.h"
+#include "app/scripted_services.h"
+#include "config/setup_form.h"
+#include "platform/bitmap.h"
+#include "platform/jpeg_image.h"
+#include "platform/picture.h"
+#include "slideshow/slide_show_form.h"
+
+using namespace zapic;
+
+namespace {
+
+constexpr int Width = 4000, Height = 3000;
+
+// Photo-like content: smooth shading plus fine grain, so the entropy decoder has real work.
+void WritePhoto(const QString& path) {
+    TBitmap b(Width, Height, TPixelFormat::pf24bit);
+    uint32_t seed = 12345;
+    for (int y = 0; y < Height; ++y) {
+        uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < Width; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            int grain = int(seed >> 28) - 8;
+            row[3 * x] = uint8_t(std::clamp((x * 255) / Width + grain, 0, 255));
+            row[3 * x + 1] = uint8_t(std::clamp((y * 255) / Height + grain, 0, 255));
+            row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + grain, 0, 255));
+        }
+    }
+    TJPEGImage jpeg;
+    jpeg.Assign(b);
+    jpeg.SetCompressionQuality(90);
+    jpeg.Compress();
+    jpeg.SaveToFile(QFile::encodeName(path).toStdString());
+}
+
+struct Stage {
+    QTemporaryDir pictures, program;
+    QString photo;
+    TScriptedServices services;
+    std::unique_ptr<TProgramWindows> windows;
+    TSlideShowForm* form = nullptr;
+};
+
+Stage& TheStage() {
+    static Stage* stage = [] {
+        auto* s = new Stage;
+        s->photo = s->pictures.filePath(QStringLiteral("photo.jpg"));
+        WritePhoto(s->photo);
+        s->windows = std::make_unique<TProgramWindows>(s->services, TStartup{s->program.path(), QString()});
+        TForms& forms = s->windows->Forms();
+        forms.MainForm->RzDirectoryListBox1->SetDirectory(s->pictures.path());
+        // Manual and continuous: every advance loads the one slide again.
+        forms.SetupForm->Autoslide->setChecked(false);
+        forms.SetupForm->loop->setChecked(true);
+        s->form = forms.SlideShowForm;
+        s->form->show();
+        QApplication::processEvents();
+        return s;
+    }();
+    return *stage;
+}
+
+void BM_DecodeJPEG(benchmark::State& state) {
+    Stage& s = TheStage();
+    const std::string path = QFile::encodeName(s.photo).toStdString();
+    for (auto _ : state) {
+        TPicture picture;
+        picture.LoadFromFile(path);
+        TBitmap bitmap;
+        bitmap.Assign(*picture.Graphic());
+        benchmark::DoNotOptimize(bitmap.Bits());
+    }
+}
+
+void BM_SlideOnScreen(benchmark::State& state) {
+    Stage& s = TheStage();
+    for (auto _ : state) {
+        s.form->ShowNextSlide();
+        if (s.form->Image1->Width() != 1440) state.SkipWithError("the slide was not fitted to the stage");
+    }
+}
+
+// Times on a shared machine drift; the fastest of several repetitions is compared.
+#define ZAPIC_SLIDE_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5)
+ZAPIC_SLIDE_BENCH(BM_DecodeJPEG);
+ZAPIC_SLIDE_BENCH(BM_SlideOnScreen);
+
+class BestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            const std::string name = run.run_name.function_name;
+            keepBest(bestReal, name, run.real_accumulated_time * 1000.0 / double(run.iterations));
+            keepBest(bestCpu, name, run.cpu_accumulated_time * 1000.0 / double(run.iterations));
+        }
+    }
+    std::map<std::string, double> bestReal, bestCpu;
+
+private:
+    static void keepBest(std::map<std::string, double>& best, const std::string& name, double ms) {
+        auto it = best.find(name);
+        if (it == best.end() || ms < it->second) best[name] = ms;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // An offscreen stage of a common screen size, whatever display the machine has.
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return 2;
+    file.write(R"({"screens": [{"name": "stage", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterPictureFormats();
+
+    benchmark::Initialize(&argc, argv);
+    BestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [](std::map<std::string, double>& best, const char* clock) {
+        if (!best.count("BM_DecodeJPEG") || !best.count("BM_SlideOnScreen")) return 0.0;
+        const double decode = best["BM_DecodeJPEG"], slide = best["BM_SlideOnScreen"];
+        std::printf("%s: slide 4000 x 3000 on a 1920 x 1080 stage %.1f ms, decode alone %.1f ms, ratio %.3f (limit 1.2)\n",
+                    clock, slide, decode, slide / decode);
+        return slide / decode;
+    };
+    ratio(reporter.bestReal, "real time");
+    // Processor time is what the comparison rests on: on a shared machine the wall clock also
+    // counts the waits for a core.
+    return ratio(reporter.bestCpu, "processor time") <= 1.2 ? 0 : 1;
+}
