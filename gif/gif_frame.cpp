@@ -241,6 +241,7 @@ void TGIFSubImage::AssignFrame(const TGIFSubImage& source) {
 // ---- the frame list
 
 void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage* owner) {
+    const int64_t size = owner && owner->OnProgress ? stream.Size() : 0;
     for (;;) {
         int b;
         do {
@@ -257,8 +258,7 @@ void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage* owner) {
         auto frame = std::make_unique<TGIFSubImage>(owner);
         frame->LoadFromStream(stream);
         AddItem(std::move(frame));
-        if (owner) {
-            const int64_t size = stream.Size();
+        if (owner && owner->OnProgress) {
             const int percent = size > 0 ? int((stream.Position() * 100 + size / 2) / size) : 100;
             owner->ReportProgress(owner, TProgressStage::psRunning, uint8_t(std::clamp(percent, 0, 100)),
                                   false, gifmsg::Loading);
