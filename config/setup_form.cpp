@@ -120,6 +120,8 @@ void TSetupForm::BuildGeneralPage() {
     connect(CB1, &QPushButton::clicked, this, [this] { Guarded([&] { CB1Click(CB1); }); });
     asocBMP = button(GroupBox2, "asocBMP", "Associate BMPs with Zapic", 12, 64, 200);
     asocJPG = button(GroupBox2, "asocJPG", "Associate JPEGs with Zapic", 220, 64, 200);
+    for (QPushButton* b : {asocBMP, asocJPG})
+        connect(b, &QPushButton::clicked, this, [this, b] { Guarded([&] { asocGIFClick(b); }); });
 
     GroupBox3 = named(new QGroupBox(QStringLiteral("TWAIN"), General), "GroupBox3");
     GroupBox3->setGeometry(8, 144, 433, 60);

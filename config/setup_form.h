@@ -104,6 +104,8 @@ public:
     void Button2Click(QObject* sender);
     void Button1Click(QObject* sender);
     void CB1Click(QObject* sender);
+    // Both association buttons; tells them apart by the sender's name.
+    void asocGIFClick(QObject* sender);
     void PLloadClick(QObject* sender);
     void PLsaveClick(QObject* sender);
     void PLaddDirClick(QObject* sender);
