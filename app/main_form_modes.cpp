@@ -2,8 +2,8 @@
 #include <QAction>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
+#include "app/help.h"
 #include "app/main_form.h"
 #include "app/services.h"
 
@@ -43,11 +43,8 @@ void TMainForm::FFHideBtnClick(QObject*) {
     }
 }
 
-void TMainForm::ContentsClick(QObject*) { Services().OpenWithDesktop(helpFile_); }
+void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_); }
 
-void TMainForm::KeywordSearch1Click(QObject*) {
-    // The help file's keyword index is its "index" anchor.
-    Services().OpenWithDesktop(QUrl::fromLocalFile(helpFile_).toString() + QStringLiteral("#index"));
-}
+void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_); }
 
 } // namespace zapic
