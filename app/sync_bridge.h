@@ -1,0 +1,18 @@
+#pragma once
+// Joins the toolkit-free layers to Qt: calls that threads queue with Synchronize are run from
+// the GUI event loop, and the program's clipboard is the desktop's.
+#include <memory>
+
+#include "platform/clipboard.h"
+
+namespace zapic {
+
+// Call once the QApplication exists, from the GUI thread.
+void InstallSyncBridge();
+
+// The desktop's clipboard under the platform's format numbers: text as text/plain, DIBs as
+// image/bmp, registered formats under Qt's name for a foreign format ("GIF Image" also as
+// image/gif). Usable from the GUI thread only; elsewhere it holds nothing and takes nothing.
+std::unique_ptr<TClipboard> MakeQtClipboard();
+
+} // namespace zapic
