@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "app/program_icons.h"
 #include "app/qt_services.h"
+#include "app/sync_bridge.h"
 #include "langres/langres.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     (void)GetLangResStart();
     zapic::RegisterPictureFormats();
+    zapic::InstallSyncBridge();
 
     zapic::TQtServices services;
     zapic::TProgramWindows windows(services);
