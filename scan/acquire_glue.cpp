@@ -2,20 +2,50 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLoggingCategory>
 #include <QToolButton>
 
 #include "app/forms.h"
 #include "app/image_control.h"
 #include "app/main_form.h"
+#include "config/settings_io.h"
 #include "config/setup_form.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/settings_store.h"
 #include "scan/sane_api.h"
 #include "scan/sane_scan_kit.h"
+
+Q_LOGGING_CATEGORY(lcAcquire, "zapic.acquire")
 
 namespace zapic {
 
 namespace {
+
+QString StoredScanSource() {
+    TRegistry store;
+    store.RootKey = THKey::HKEY_LOCAL_MACHINE;
+    try {
+        if (!store.OpenKeyReadOnly(kSettingsKey) || !store.ValueExists(kScanSourceValueName)) return {};
+        return QString::fromStdString(store.ReadString(kScanSourceValueName));
+    } catch (const Exception& error) {
+        qCWarning(lcAcquire) << "stored scan source not read:" << error.what();
+        return {};
+    }
+}
+
+void StoreScanSource(const QString& name) {
+    TRegistry store;
+    store.RootKey = THKey::HKEY_LOCAL_MACHINE;
+    try {
+        if (!store.OpenKey(kSettingsKey, true)) return;
+        store.WriteString(kScanSourceValueName, name.toStdString());
+        store.CloseKey();
+    } catch (const Exception& error) {
+        // The choice still holds for this run.
+        qCWarning(lcAcquire) << "scan source not stored:" << error.what();
+    }
+}
 
 QWidget* SetupForm(TMainForm& form) { return form.Forms().SetupForm; }
 
@@ -32,6 +62,7 @@ void Adopt(TMainForm& form, TScanKit* kit) {
     kit->setParent(&form);
     kit->setObjectName(QStringLiteral("ScanKit"));
     QObject::connect(kit, &TScanKit::BusyChanged, &form, [&form] { UseScannerClick(form); });
+    QObject::connect(kit, &TScanKit::SourceChosen, &form, &StoreScanSource);
 }
 
 } // namespace
@@ -39,6 +70,7 @@ void Adopt(TMainForm& form, TScanKit* kit) {
 TScanKit& ScanKitOf(TMainForm& form) {
     if (TScanKit* kit = FindKit(form)) return *kit;
     auto* kit = new TSaneScanKit(CreateSystemSaneApi());
+    kit->SetDefaultSource(StoredScanSource());
     Adopt(form, kit);
     return *kit;
 }

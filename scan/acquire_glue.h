@@ -12,10 +12,12 @@ namespace zapic {
 class TImage;
 class TMainForm;
 
-// The settings value under which the chosen source's name is kept (text).
-inline const char* const kScanSourceValueName = "ScanSource";
+// The settings value under which the chosen source's name is kept (text), beside the program's
+// other settings; written when a source is chosen.
+inline constexpr const char* kScanSourceValueName = "ScanSource";
 
-// The scanner kit of the main window: made over the system's SANE at first use.
+// The scanner kit of the main window: made over the system's SANE at first use, with the source
+// chosen in an earlier run.
 TScanKit& ScanKitOf(TMainForm& form);
 // Puts another kit in place (tests: a simulated library); the form owns it.
 void InstallScanKit(TMainForm& form, std::unique_ptr<TScanKit> kit);

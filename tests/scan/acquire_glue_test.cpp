@@ -14,6 +14,7 @@
 #include "app/status_bar.h"
 #include "config/setup_form.h"
 #include "platform/bitmap.h"
+#include "platform/settings_store.h"
 #include "scan/acquire_glue.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/scan/scan_fixtures.h"
@@ -194,6 +195,10 @@ TEST_F(Acquisition, SelectSourceChoosesTheDeviceOfTheNextScan) {
     OnNextDialog(kit, [](QDialog& d) { Click(d, "CancelButton"); });
     Aquire1Click(form());
     EXPECT_EQ(api.OpenedName, "sim:1");
+
+    // The choice is kept in the settings store for later runs.
+    Program later;
+    EXPECT_EQ(ScanKitOf(later.form()).DefaultSource(), QStringLiteral("sim:1"));
 }
 
 } // namespace
