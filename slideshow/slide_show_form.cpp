@@ -13,6 +13,9 @@
 #include "app/main_form.h"
 #include "app/services.h"
 #include "app/zoom.h"
+#include "platform/bitmap.h"
+#include "platform/jpeg_image.h"
+#include "platform/picture.h"
 #include "slideshow/slide_shuffle.h"
 
 Q_LOGGING_CATEGORY(lcSlides, "zapic.slideshow")
@@ -165,7 +168,17 @@ bool TSlideShowForm::LoadSlide(int index) {
     if (index < 0 || index >= SlideList.size()) return false;
     const QString path = SlidePath(SlideList.at(index));
     try {
-        Image1->Picture().LoadFromFile(QFile::encodeName(path).toStdString());
+        const std::string name = QFile::encodeName(path).toStdString();
+        std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
+        graphic->LoadFromFile(name);
+        // JPEG pixels are decoded on first use; decoding them now lets damaged data fail the
+        // load while the previous slide is still held, and leaves the control a bitmap to paint.
+        if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
+            auto bitmap = std::make_unique<TBitmap>();
+            bitmap->Assign(*jpeg);
+            graphic = std::move(bitmap);
+        }
+        Image1->Picture().SetGraphic(std::move(graphic));
         return true;
     } catch (const std::exception& error) {
         qCInfo(lcSlides) << "slide not loaded:" << path << error.what();

@@ -16,6 +16,8 @@
 #include "config/play_list_box.h"
 #include "config/setup_form.h"
 #include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/jpeg_image.h"
 #include "slideshow/slide_show_form.h"
 #include "tests/app/app_fixtures.h"
 
@@ -358,6 +360,39 @@ TEST_F(SlideShowTest, AFailedSlideBeepsKeepsThePictureAndLabelsAndIsPassedOver) 
     QTest::keyClick(&form(), 'n');
     EXPECT_EQ(counter(), "6 / 6");
     EXPECT_EQ(form().Label2->text(), entries[5]);
+}
+
+TEST_F(SlideShowTest, AJPEGWhosePixelsCannotBeDecodedFailsTheLoad) {
+    // The header reads, but the first component asks for a quantisation table that the file
+    // does not hold: only decoding the pixels finds that out.
+    const QString good = picture(QStringLiteral("1.jpg")), bad = picture(QStringLiteral("2.jpg"));
+    test::WriteJPEG(good, 64, 48);
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    bytes[sof + 12] = 3;
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    {
+        TJPEGImage jpeg;
+        ASSERT_NO_THROW(jpeg.LoadFromFile(QFile::encodeName(bad).toStdString()));
+        TBitmap pixels;
+        ASSERT_THROW(pixels.Assign(jpeg), EInvalidGraphic);
+    }
+    writePlaylist({good, bad});
+    setup().useplaylist->setChecked(true);
+    watch();
+    options(false, 5);
+    start();
+    QTest::keyClick(&form(), 'n');
+    EXPECT_EQ(p->services.Sounds, std::vector<TSound>({TSound::Exclamation}));
+    EXPECT_EQ(counter(), "1 / 2");
+    ASSERT_NE(form().Image1->DisplayBitmap(), nullptr) << "the previous slide is still shown";
+    EXPECT_EQ(form().Image1->DisplayBitmap()->Width(), 64);
 }
 
 TEST_F(SlideShowTest, AnEmptyListClosesAtOnceOrBeepsOnEveryWrap) {
