@@ -20,26 +20,27 @@ TScanOutcome ReadScan(TSaneApi& api, SANE_Handle handle, bool feeder, const std:
     std::vector<uint8_t> buffer(kReadChunk);
     TDibAssembler assembler;
     int pages = 0;
+    // After a cancel the device may answer anything (end of data, even a fresh start): the
+    // flag decides, whatever the status.
+    auto cancelled = [&](SANE_Status status) { return cancel || status == SANE_STATUS_CANCELLED; };
     try {
         for (;;) {
             if (cancel) return {TScanOutcome::Cancelled, {}, pages};
             SANE_Status status = api.Start(handle);
+            if (cancelled(status)) return {TScanOutcome::Cancelled, {}, pages};
             if (status == SANE_STATUS_NO_DOCS && pages > 0) return {TScanOutcome::Done, {}, pages};
-            if (status == SANE_STATUS_CANCELLED || (status != SANE_STATUS_GOOD && cancel))
-                return {TScanOutcome::Cancelled, {}, pages};
             if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
             for (;;) {
                 SANE_Parameters parameters{};
                 status = api.GetParameters(handle, &parameters);
+                if (cancelled(status)) return {TScanOutcome::Cancelled, {}, pages};
                 if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
                 assembler.BeginFrame(parameters);
                 for (;;) {
-                    if (cancel) return {TScanOutcome::Cancelled, {}, pages};
                     SANE_Int length = 0;
                     status = api.Read(handle, buffer.data(), kReadChunk, &length);
+                    if (cancelled(status)) return {TScanOutcome::Cancelled, {}, pages};
                     if (status == SANE_STATUS_EOF) break;
-                    if (status == SANE_STATUS_CANCELLED || (status != SANE_STATUS_GOOD && cancel))
-                        return {TScanOutcome::Cancelled, {}, pages};
                     if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
                     if (length < 0 || length > kReadChunk) return Failure(api, SANE_STATUS_IO_ERROR, pages);
                     assembler.Add(buffer.data(), size_t(length));
@@ -49,8 +50,7 @@ TScanOutcome ReadScan(TSaneApi& api, SANE_Handle handle, bool feeder, const std:
                 if (parameters.last_frame || assembler.PageComplete()) break;
                 // The next colour of a three-pass scan.
                 status = api.Start(handle);
-                if (status == SANE_STATUS_CANCELLED || (status != SANE_STATUS_GOOD && cancel))
-                    return {TScanOutcome::Cancelled, {}, pages};
+                if (cancelled(status)) return {TScanOutcome::Cancelled, {}, pages};
                 if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
             }
             if (sink.Page) sink.Page(assembler.TakePage());
@@ -58,6 +58,7 @@ TScanOutcome ReadScan(TSaneApi& api, SANE_Handle handle, bool feeder, const std:
             if (!feeder) return {TScanOutcome::Done, {}, pages};
         }
     } catch (const std::exception& error) {
+        if (cancel) return {TScanOutcome::Cancelled, {}, pages};
         return {TScanOutcome::Failed, error.what(), pages};
     }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "platform/bitmap.h"
@@ -86,6 +87,39 @@ TEST(SaneTestBackend, CancelBeforeScanningDeliversNothingAndSaysNothing) {
     EXPECT_EQ(k.Kit->AcquiredCount(), 0);
     EXPECT_TRUE(k.Errors->empty());
     EXPECT_FALSE(k.Kit->Busy());
+}
+
+TEST(SaneTestBackend, CancelHalfwayStopsTheDevice) {
+    KitUnderTest k = SystemKit();
+    int progressAtCancel = -1;
+    OnNextDialog(*k.Kit, [&](QDialog& d) {
+        SetMode(d, QStringLiteral("Colour"));
+        SetResolution(d, 600);
+        SetScanArea(d, 0, 0, 80, 100);
+        Click(d, "ScanButton");
+        auto* progress = d.findChild<QProgressBar*>(QStringLiteral("Progress"));
+        PollUntil(&d, [&, progress] {
+            if (progress->value() <= 0) return false;
+            progressAtCancel = progress->value();
+            Click(d, "CancelButton");
+            return true;
+        });
+    });
+    EXPECT_EQ(k.Kit->AcquireFromSource(nullptr, 0), nullptr);
+    EXPECT_GT(progressAtCancel, 0);
+    EXPECT_LT(progressAtCancel, 100);
+    EXPECT_EQ(k.Kit->AcquiredCount(), 0);
+    EXPECT_TRUE(k.Errors->empty());
+    // The device is free again: the next scan works.
+    OnNextDialog(*k.Kit, [](QDialog& d) {
+        SetMode(d, QStringLiteral("Grey"));
+        SetResolution(d, 50);
+        Click(d, "ScanButton");
+    });
+    k.Kit->AcquireFromSource(nullptr, 0);
+    EXPECT_EQ(k.Kit->AcquiredCount(), 1);
+    EXPECT_TRUE(k.Errors->empty());
+    FreeAll(*k.Kit);
 }
 
 TEST(SaneTestBackend, SourceSelectionListsTheDevicesAndTheChoiceIsUsed) {
