@@ -316,7 +316,21 @@ int64_t DecodeLZW(TStream& stream, uint8_t* const base, int width, int height, b
         else
             std::memset(out, 0, size_t(std::min<int64_t>(count - decoded, int64_t(LZWOutputSlack))));
     }
-    if (interlaced && height > 1) Deinterlace(base, width, height);
+    if (interlaced && height > 1) {
+        if (decoded == count) {
+            Deinterlace(base, width, height);
+        } else {
+            // Only the rows the data reached move; the others already hold the fill value, so
+            // a huge frame with little data stays cheap.
+            const size_t rows = size_t((decoded + width - 1) / width);
+            std::vector<uint8_t> reached(base, base + rows * size_t(width));
+            std::memset(base, fill, rows * size_t(width));
+            std::vector<uint32_t> order;
+            FillInterlaceOrder(order, height);
+            for (size_t i = 0; i < rows; ++i)
+                std::memcpy(base + size_t(order[i]) * size_t(width), reached.data() + i * size_t(width), size_t(width));
+        }
+    }
     return decoded;
 }
 

@@ -145,6 +145,9 @@ std::vector<StreamCase> StreamCases() {
     // Literals 1..5 land in rows 0, 4, 2, 1, 3.
     cases.push_back({"interlaced height 5", 1, 5, OneFrame(1, 5, ImageData(3, Literals(3, {1, 2, 3, 4, 5})), {}, 0x40),
                      {1, 4, 3, 5, 2}, {}, ""});
+    cases.push_back({"interlaced, end code after 5 of 10 pixels", 2, 5,
+                     OneFrame(2, 5, ImageData(3, Literals(3, {1, 2, 3, 4, 5})), GraphicControl(1, 0, 7), 0x40),
+                     {1, 2, 7, 7, 5, 7, 7, 7, 3, 4}, {}, ""});
     cases.push_back({"interlaced height 1", 3, 1, OneFrame(3, 1, ImageData(3, Literals(3, {1, 2, 3})), {}, 0x40),
                      {1, 2, 3}, {}, ""});
     {
@@ -267,6 +270,20 @@ TEST(LZWDecoder, HugeFramesInTinyFiles) {
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(image.Frame(0).PixelBytes(), 400000000u);
         EXPECT_EQ(image.Frame(0).PixelAt(1, 0), 2);
+        EXPECT_EQ(image.Frame(0).PixelAt(19999, 19999), 0);
+        EXPECT_LT(MaxRssKiB() - before, 64 * 1024);
+    }
+    {
+        SCOPED_TRACE("interlaced, within the limits: only the rows the data reached are moved");
+        Bytes b = Header(10, 10, 2);
+        Append(b, Descriptor(0, 0, 20000, 20000, 0x40));
+        Append(b, data);
+        const long before = MaxRssKiB();
+        TGIFImage image;
+        LoadResult r = Load(image, b);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(image.Frame(0).PixelAt(2, 0), 3);
+        EXPECT_EQ(image.Frame(0).PixelAt(0, 1), 0);
         EXPECT_EQ(image.Frame(0).PixelAt(19999, 19999), 0);
         EXPECT_LT(MaxRssKiB() - before, 64 * 1024);
     }
