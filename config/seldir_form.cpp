@@ -41,7 +41,7 @@ Tseldir::Tseldir(TForms& forms, QWidget* parent) : QDialog(parent), forms_(forms
 
     incsubdir = new QCheckBox(QStringLiteral("Include Subdirectories"), this);
     incsubdir->setObjectName(QStringLiteral("incsubdir"));
-    incsubdir->setGeometry(8, 272, 137, 17);
+    incsubdir->setGeometry(8, 272, 143, 17);
     button = new QPushButton(QStringLiteral("&OK"), this);
     button->setObjectName(QStringLiteral("button"));
     button->setGeometry(152, 272, 75, 25);

@@ -138,9 +138,9 @@ void TSetupForm::BuildSlideshowPage() {
     GroupBox1->setGeometry(8, 38, 209, 203);
     Autoslide = checkBox(GroupBox1, "Autoslide", "Run Automatically", 10, 22);
     connect(Autoslide, &QCheckBox::clicked, this, [this] { Guarded([&] { AutoslideClick(Autoslide); }); });
-    Label2 = label(GroupBox1, "Label2", "Delay Between Slides:", 10, 46, 130);
+    Label2 = label(GroupBox1, "Label2", "Delay Between Slides:", 10, 46, 142);
     SlideDelay = named(new QSpinBox(GroupBox1), "SlideDelay");
-    SlideDelay->setGeometry(142, 43, 55, 22);
+    SlideDelay->setGeometry(154, 43, 46, 22);
     SlideDelay->setRange(0, 30);
     SlideDelay->setValue(5);
     SlideDelay->setToolTip(QStringLiteral("Set Delay between slides in seconds"));
