@@ -85,13 +85,14 @@ void InstallScanKit(TMainForm& form, std::unique_ptr<TScanKit> kit) {
 
 void DrawAcquiredImage(TScanKit& kit, TDibHandle dib, TImage& control) {
     const int width = kit.DibPixelWidth(dib), height = kit.DibPixelHeight(dib);
+    // The page is drawn into a new blank bitmap of its size, which takes the control's place only
+    // once the drawing has worked: a failure leaves the control as it was.
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(width, height);
+    kit.DrawDibAt(bitmap->Canvas(), 0, 0, width, height, dib, 0, 0);
     control.SetWidth(width);
     control.SetHeight(height);
-    // The control holds no picture here: its canvas is that of a new blank bitmap of its size.
-    TBitmap& bitmap = control.Picture().Bitmap();
-    bitmap.SetSize(control.Width(), control.Height());
-    kit.DrawDibAt(bitmap.Canvas(), 0, 0, width, height, dib, 0, 0);
-    bitmap.NotifyChanged();
+    control.Picture().SetGraphic(std::move(bitmap));
 }
 
 void Aquire1Click(TMainForm& form) {
@@ -101,21 +102,28 @@ void Aquire1Click(TMainForm& form) {
     kit.AcquireFromSource(nullptr, 0);
     const int count = kit.AcquiredCount();
     if (count < 1) return;
-    TImage& image = *form.Image1;
-    image.SetAlign(TAlign::alNone);
-    image.SetCenter(false);
-    image.SetAutoSize(false);
-    image.SetStretch(false);
-    image.Picture().SetGraphic(nullptr);
-    TDibHandle first = kit.AcquiredImageAt(0);
-    try {
-        DrawAcquiredImage(kit, first, image);
-    } catch (...) {
+    auto freeAll = [&] {
+        // Only the first page is shown; the others (a feeder's further pages) are let go.
         for (int i = 0; i < count; ++i) kit.FreeDib(kit.AcquiredImageAt(i));
+    };
+    TImage& image = *form.Image1;
+    const TAlign align = image.Align();
+    const bool center = image.Center(), autoSize = image.AutoSize(), stretch = image.Stretch();
+    try {
+        image.SetAlign(TAlign::alNone);
+        image.SetCenter(false);
+        image.SetAutoSize(false);
+        image.SetStretch(false);
+        DrawAcquiredImage(kit, kit.AcquiredImageAt(0), image);
+    } catch (...) {
+        freeAll();
+        image.SetAlign(align);
+        image.SetCenter(center);
+        image.SetStretch(stretch);
+        image.SetAutoSize(autoSize);
         throw;
     }
-    // Only the first page is shown; the others (a feeder's further pages) are let go.
-    for (int i = 0; i < count; ++i) kit.FreeDib(kit.AcquiredImageAt(i));
+    freeAll();
     form.ImageUnsaved = true;
     form.NaturalWidth = image.Width();
     form.NaturalHeight = image.Height();

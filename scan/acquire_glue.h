@@ -22,7 +22,8 @@ TScanKit& ScanKitOf(TMainForm& form);
 // Puts another kit in place (tests: a simulated library); the form owns it.
 void InstallScanKit(TMainForm& form, std::unique_ptr<TScanKit> kit);
 
-// Sizes the control to the DIB and draws the DIB into a new blank bitmap of that size.
+// Sizes the control to the DIB and gives it a new bitmap of that size with the DIB drawn in; a
+// failure leaves the control untouched.
 void DrawAcquiredImage(TScanKit& kit, TDibHandle dib, TImage& control);
 
 // The acquire command. An unsaved scan is offered for saving first; the shown picture and the

@@ -14,8 +14,11 @@
 #include "app/status_bar.h"
 #include "config/setup_form.h"
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
 #include "platform/settings_store.h"
 #include "scan/acquire_glue.h"
+#include "scan/packed_dib.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/scan/scan_fixtures.h"
 
@@ -117,6 +120,44 @@ TEST_F(Acquisition, ACancelledOrFailedScanKeepsThePictureOnScreen) {
         EXPECT_FALSE(form().ImageUnsaved);
         EXPECT_TRUE(program.services.Messages.empty());
     }
+}
+
+// A kit that delivers one page whose block is damaged, as a faulty kit could.
+class TDamagedPageKit : public TScanKit {
+public:
+    bool TWAIN_SelectImageSource(QWidget*) override { return false; }
+    TDibHandle AcquireFromSource(QWidget*, unsigned) override {
+        page_ = new TPackedDib(MakePackedDib(8, 8, 24));
+        page_->Bytes.resize(60);
+        return page_;
+    }
+    int AcquiredCount() const override { return page_ ? 1 : 0; }
+    TDibHandle AcquiredImageAt(int index) const override { return index == 0 ? page_ : nullptr; }
+    int DibPixelWidth(TDibHandle dib) const override { return PackedDibWidth(dib->Bytes); }
+    int DibPixelHeight(TDibHandle dib) const override { return PackedDibHeight(dib->Bytes); }
+    void DrawDibAt(TCanvas& canvas, int, int, int, int, TDibHandle dib, int, int) const override {
+        canvas.Draw(0, 0, PackedDibToBitmap(dib->Bytes));
+    }
+    void FreeDib(TDibHandle dib) override {
+        if (dib == page_) page_ = nullptr;
+        delete dib;
+    }
+    bool Busy() const override { return false; }
+    QString DefaultSource() const override { return {}; }
+    void SetDefaultSource(const QString&) override {}
+    TDibHandle page_ = nullptr;
+};
+
+TEST_F(Acquisition, APageThatCannotBeDrawnLeavesThePictureAndIsFreed) {
+    auto owned = std::make_unique<TDamagedPageKit>();
+    TDamagedPageKit* kit = owned.get();
+    InstallScanKit(form(), std::move(owned));
+    const TGraphic* before = form().Image1->Picture().Graphic();
+    EXPECT_THROW(Aquire1Click(form()), EInvalidGraphic);
+    EXPECT_EQ(form().Image1->Picture().Graphic(), before);
+    EXPECT_EQ(form().Image1->Picture().Width(), 40);
+    EXPECT_FALSE(form().ImageUnsaved);
+    EXPECT_EQ(kit->page_, nullptr);
 }
 
 TEST_F(Acquisition, AnUnsavedScanIsOfferedForSavingBeforeTheNextOne) {
