@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sum += uint64_t(frame.EffectiveColorMap().EntryCount());
     }
     (void)image.FileVersion();
+    // Copying re-reads every frame's extensions from their written form.
+    zapic::TGIFImage copy;
+    copy.Assign(image);
+    if (copy.FrameCount() != image.FrameCount()) __builtin_trap();
     try {
         // Writing needs the pixel encoder for frames with pixels; frames without any can be written.
         zapic::TMemoryStream out;
