@@ -105,20 +105,25 @@ const uint8_t* TBitmapScaler::SourceRow(const TBitmap& source, int row) {
     return out;
 }
 
-void TBitmapScaler::FilterRow(const uint8_t* row, int count) {
-    float* out = filtered_.data();
-    for (int d = 0; d < count; ++d) {
-        float b = 0, g = 0, r = 0;
-        for (int t = xTaps_.first[size_t(d)]; t < xTaps_.first[size_t(d) + 1]; ++t) {
-            const Tap& tap = xTaps_.taps[size_t(t)];
-            const uint8_t* px = row + 3 * tap.index;
-            b += px[0] * tap.weight;
-            g += px[1] * tap.weight;
-            r += px[2] * tap.weight;
+namespace {
+// 8-bit weights that sum to 256 keep every vertical sum within 16 bits (255 * 256), so the
+// vertical pass runs on 16-bit lanes.
+constexpr int kWeightBits = 8;
+constexpr float kWeightOne = float(1 << kWeightBits);
+} // namespace
+
+void TBitmapScaler::IntegerWeights(const Taps& taps, std::vector<uint16_t>& out) {
+    out.resize(taps.taps.size());
+    for (size_t d = 0; d + 1 < taps.first.size(); ++d) {
+        int left = 1 << kWeightBits;
+        const int begin = taps.first[d], end = taps.first[d + 1];
+        for (int t = begin; t < end; ++t) {
+            // The last tap takes what rounding left, so the weights sum to one exactly.
+            const int rounded = t + 1 == end ? left : int(std::lround(taps.taps[size_t(t)].weight * kWeightOne));
+            const int w = std::clamp(rounded, 0, left);
+            out[size_t(t)] = uint16_t(w);
+            left -= w;
         }
-        out[3 * d] = b;
-        out[3 * d + 1] = g;
-        out[3 * d + 2] = r;
     }
 }
 
@@ -135,31 +140,46 @@ const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect
     }
     BuildTaps(sw, destSize.width(), visible.left(), visible.right() + 1, xTaps_);
     BuildTaps(sh, destSize.height(), visible.top(), visible.bottom() + 1, yTaps_);
-    filtered_.resize(size_t(vw) * 3);
-    accumulator_.resize(size_t(vw) * 3);
 
-    // Consecutive target rows share at most their boundary source row; keep it filtered.
-    std::vector<float> lastFiltered(size_t(vw) * 3);
-    int lastRow = -1;
+    // Only the source columns under the visible part are filtered.
+    int firstColumn = sw, lastColumn = 0;
+    for (const Tap& tap : xTaps_.taps) {
+        firstColumn = std::min(firstColumn, tap.index);
+        lastColumn = std::max(lastColumn, tap.index);
+    }
+    const int columnCount = lastColumn - firstColumn + 1;
+    columns_.resize(size_t(columnCount) * 3);
+    IntegerWeights(xTaps_, xWeights_);
+    IntegerWeights(yTaps_, yWeights_);
+
     for (int dy = 0; dy < vh; ++dy) {
-        std::fill(accumulator_.begin(), accumulator_.end(), 0.0f);
+        // Vertical pass: the rows under this target row, summed with integer weights. The
+        // loop over bytes is plain enough for the compiler to vectorise.
+        uint16_t* acc = columns_.data();
+        const int n = columnCount * 3;
+        bool first = true;
         for (int t = yTaps_.first[size_t(dy)]; t < yTaps_.first[size_t(dy) + 1]; ++t) {
-            const Tap& tap = yTaps_.taps[size_t(t)];
-            if (tap.index != lastRow) {
-                FilterRow(SourceRow(source, tap.index), vw);
-                lastFiltered.swap(filtered_);
-                lastRow = tap.index;
+            const uint16_t w = yWeights_[size_t(t)];
+            const uint8_t* in = SourceRow(source, yTaps_.taps[size_t(t)].index) + 3 * firstColumn;
+            if (first) {
+                for (int i = 0; i < n; ++i) acc[i] = uint16_t(in[i] * w);
+                first = false;
+            } else {
+                for (int i = 0; i < n; ++i) acc[i] = uint16_t(acc[i] + in[i] * w);
             }
-            const float w = tap.weight;
-            const float* in = lastFiltered.data();
-            float* acc = accumulator_.data();
-            for (int i = 0; i < 3 * vw; ++i) acc[i] += in[i] * w;
         }
+        // Horizontal pass: both weights sum to 256, so the sums are at most 255 << 16.
         auto* out = reinterpret_cast<QRgb*>(buffer_.scanLine(dy));
-        const float* acc = accumulator_.data();
         for (int x = 0; x < vw; ++x) {
-            auto clampByte = [](float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : int(v + 0.5f); };
-            out[x] = qRgb(clampByte(acc[3 * x + 2]), clampByte(acc[3 * x + 1]), clampByte(acc[3 * x]));
+            uint32_t b = 1u << 15, g = 1u << 15, r = 1u << 15;
+            for (int t = xTaps_.first[size_t(x)]; t < xTaps_.first[size_t(x) + 1]; ++t) {
+                const uint16_t* px = acc + 3 * (xTaps_.taps[size_t(t)].index - firstColumn);
+                const uint32_t w = xWeights_[size_t(t)];
+                b += px[0] * w;
+                g += px[1] * w;
+                r += px[2] * w;
+            }
+            out[x] = qRgb(int(r >> 16), int(g >> 16), int(b >> 16));
         }
     }
     return buffer_;

@@ -28,14 +28,14 @@ private:
         std::vector<Tap> taps;
     };
     static void BuildTaps(int sourceLength, int destLength, int from, int to, Taps& out);
+    static void IntegerWeights(const Taps& taps, std::vector<uint16_t>& out);
     const uint8_t* SourceRow(const TBitmap& source, int row);
-    void FilterRow(const uint8_t* row, int count);
 
     QImage buffer_;
     Taps xTaps_, yTaps_;
-    std::vector<uint8_t> rowBytes_;  // a source row expanded to 24-bit BGR
-    std::vector<float> filtered_;    // one source row filtered horizontally
-    std::vector<float> accumulator_; // one target row
+    std::vector<uint8_t> rowBytes_;     // a source row expanded to 24-bit BGR
+    std::vector<uint16_t> columns_;     // source columns in use, filtered vertically (8-bit weights)
+    std::vector<uint16_t> xWeights_, yWeights_; // 8-bit weights of the taps, 256 per target pixel
 };
 
 } // namespace zapic
