@@ -8,6 +8,7 @@
 #include "gif/gif_extensions.h"
 #include "gif/gif_item.h"
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
 #include "platform/palette.h"
 
 namespace zapic {
@@ -69,6 +70,19 @@ public:
     void DiscardBitmap() { renderedBitmap_.reset(); }
     void DiscardMask() { transparencyMask_.reset(); maskPending_ = true; }
 
+    // The frame as an 8-bit bitmap, rendered on first use; none for a frame without pixels.
+    TBitmap* RenderedBitmap();
+    // pf1bit, 1 = transparent; only for transparent frames with a transparent pixel.
+    const TBitmap* TransparencyMask() const { return transparencyMask_.get(); }
+    bool MaskPending() const { return maskPending_; }
+    // Renders again when a mask is still pending for a transparent frame.
+    bool MaskAvailable();
+    // The frame's place in a target rectangle standing for the whole logical screen.
+    TRect FrameRectIn(const TRect& target) const;
+    void PaintFrame(TCanvas& canvas, const TRect& target, bool transparent, bool tiled);
+    // A TBitmap receives a copy of RenderedBitmap.
+    bool AssignTo(TPersistent& destination) const override;
+
     int RequiredVersion() const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
@@ -84,6 +98,8 @@ private:
         void operator()(uint8_t* p) const { std::free(p); }
     };
     void AssignFrame(const TGIFSubImage& source);
+    std::unique_ptr<TBitmap> RenderPlain();
+    std::unique_ptr<TBitmap> RenderDithered();
 
     std::unique_ptr<TBitmap> renderedBitmap_;
     std::unique_ptr<TBitmap> transparencyMask_;

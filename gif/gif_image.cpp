@@ -138,11 +138,6 @@ void TGIFImage::NotifyChanged(void* sender) {
     if (OnChange) OnChange(sender);
 }
 
-void TGIFImage::Draw(TCanvas&, const TRect&) const {
-    // Painting and animation come with the painter; until then a GIF cannot be drawn directly.
-    throw EInvalidGraphicOperation("Drawing a GIF image is not available yet");
-}
-
 void TGIFImage::LoadFromStream(TStream& stream) {
     Progress(TProgressStage::psStarting, 0, false, TRect{}, gifmsg::Loading);
     try {
@@ -255,7 +250,5 @@ void TGIFImage::AssignImage(const TGIFImage& source) {
     }
     Progress(TProgressStage::psEnding, 100, false, TRect{}, gifmsg::Copying);
 }
-
-bool TGIFImage::AssignTo(TPersistent& destination) const { return TGraphic::AssignTo(destination); }
 
 } // namespace zapic

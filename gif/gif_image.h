@@ -76,6 +76,11 @@ public:
     // Frees the cached bitmap of the logical screen (and stops the painter that shows it).
     void DropScreenBitmap();
     TBitmap* ScreenBitmapCache() const { return screenBitmap_.get(); }
+    // The still picture: frame 0 on a bitmap of the logical screen, white around it; none
+    // without frames.
+    TBitmap* ComposeScreenBitmap();
+    // The logical-screen bitmap with palette and size only, for the painter.
+    TBitmap* BlankScreenBitmap();
 
     uint16_t DrawFlags = DefaultDrawFlags;
     uint8_t ReductionMethod = 6;
@@ -96,6 +101,7 @@ private:
     friend class TGIFImageList;
     void StopAllPainters();
     void AssignImage(const TGIFImage& source);
+    std::unique_ptr<TBitmap> NewScreenBitmap();
 
     std::unique_ptr<TGIFImageList> frames_;
     std::unique_ptr<TGIFHeader> header_;
