@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include "app/main_form.h"
 #include "app/scroll_box.h"
 #include "app/status_bar.h"
+#include "app/zoom.h"
 #include "config/setup_form.h"
 #include "platform/graphic.h"
 #include "tests/app/app_fixtures.h"
@@ -135,6 +137,27 @@ TEST_F(MainFormTest, FixedZoomItemsScaleTheNaturalSize) {
     EXPECT_EQ(p.form().ZoomGroup->checkedAction(), p.form().Zoom100);
 }
 
+TEST_F(MainFormTest, ResizingRefitsOnlyWithZoomToFit) {
+    test::Program p;
+    test::WriteJPEG(path("wide.jpg"), 400, 100);
+    p.form().show();
+    clickFile(p, "wide.jpg");
+    const QSize fixed = p.form().Image1->size();
+    p.form().resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(p.form().Image1->size(), fixed); // 100 %: only the panels are refreshed
+    p.form().ZoomFit->trigger();
+    const int fitted = p.form().Image1->width();
+    EXPECT_EQ(fitted, ZoomLength(400, FitPercent(400, 100, p.form().ScrollBox1->width(), p.form().ScrollBox1->height())));
+    // Dragging the splitter narrows the image pane: the picture follows.
+    p.form().Splitter2->setSizes({400, 400});
+    QApplication::processEvents();
+    EXPECT_LT(p.form().Image1->width(), fitted);
+    EXPECT_EQ(panel(p, 1), QString("Zoom: %1%").arg(FitPercent(400, 100, p.form().ScrollBox1->width(),
+                                                                 p.form().ScrollBox1->height())));
+    p.form().hide();
+}
+
 TEST_F(MainFormTest, AnUpperCaseJpegExtensionLoads) {
     test::Program p;
     test::WriteJPEG(path("photo.JPG"), 64, 48);
@@ -198,6 +221,11 @@ TEST_F(MainFormTest, AnUnsupportedDropGivesTextZeroAndKeepsThePicture) {
 
 TEST_F(MainFormTest, DroppingThreeFilesFromTheDesktopOpensTheFirst) {
     test::Program p;
+    p.form().show();
+    // Drops keep arriving after full screen was switched on and off.
+    p.form().SpeedButton2Click(p.form().FullScrBtn);
+    p.form().SpeedButton2Click(p.form().FullScrBtn);
+    EXPECT_FALSE(p.form().FullScreen);
     test::WriteJPEG(path("one.jpg"), 21, 11);
     test::WriteJPEG(path("two.jpg"), 22, 12);
     test::WriteJPEG(path("three.jpg"), 23, 13);
@@ -214,6 +242,7 @@ TEST_F(MainFormTest, DroppingThreeFilesFromTheDesktopOpensTheFirst) {
     EXPECT_EQ(p.form().NaturalHeight, 11);
     EXPECT_EQ(p.form().windowTitle(), "Zapic - " + path("one.jpg") + p.form().GetLangText(8));
     EXPECT_TRUE(p.form().CurrentFile.isEmpty()); // a drop does not change the current file
+    p.form().hide();
 }
 
 TEST_F(MainFormTest, TheCommandLinePictureIsOpenedAtTheFirstShow) {
