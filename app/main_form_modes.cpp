@@ -15,10 +15,12 @@ void TMainForm::SpeedButton2Click(QObject*) {
         CoolBar1->hide();
         statusBar()->hide();
         FullScreen1->setText(Text(5));
+        // The client rectangle, not the frame: the frame is gone while full screen, and a frame
+        // position given back before the frame returns lands off by the frame's width.
         SavedClientWidth = width();
         SavedClientHeight = height();
-        SavedLeft = x();
-        SavedTop = y();
+        SavedLeft = geometry().x();
+        SavedTop = geometry().y();
         showFullScreen();
         FullScreen = true;
     } else {
@@ -27,8 +29,7 @@ void TMainForm::SpeedButton2Click(QObject*) {
         statusBar()->show();
         FullScreen1->setText(Text(4));
         showNormal();
-        resize(SavedClientWidth, SavedClientHeight);
-        move(SavedLeft, SavedTop);
+        setGeometry(SavedLeft, SavedTop, SavedClientWidth, SavedClientHeight);
         FullScreen = false;
     }
 }
