@@ -3,7 +3,6 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QPointer>
 #include <atomic>
 #include <memory>
 #include <thread>

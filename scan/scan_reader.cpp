@@ -20,6 +20,7 @@ TScanOutcome ReadScan(TSaneApi& api, SANE_Handle handle, bool feeder, const std:
     std::vector<uint8_t> buffer(kReadChunk);
     TDibAssembler assembler;
     int pages = 0;
+    int lastPercent = -2, lastPage = -1;
     // After a cancel the device may answer anything (end of data, even a fresh start): the
     // flag decides, whatever the status.
     auto cancelled = [&](SANE_Status status) { return cancel || status == SANE_STATUS_CANCELLED; };
@@ -44,7 +45,15 @@ TScanOutcome ReadScan(TSaneApi& api, SANE_Handle handle, bool feeder, const std:
                     if (status != SANE_STATUS_GOOD) return Failure(api, status, pages);
                     if (length < 0 || length > kReadChunk) return Failure(api, SANE_STATUS_IO_ERROR, pages);
                     assembler.Add(buffer.data(), size_t(length));
-                    if (sink.Progress) sink.Progress(pages, assembler.Progress());
+                    // Reported per whole percent: a device that sends a few bytes per read
+                    // would otherwise flood the dialog.
+                    const double fraction = assembler.Progress();
+                    const int percent = fraction < 0 ? -1 : int(fraction * 100);
+                    if (sink.Progress && (percent != lastPercent || pages != lastPage)) {
+                        sink.Progress(pages, fraction);
+                        lastPercent = percent;
+                        lastPage = pages;
+                    }
                 }
                 assembler.EndFrame();
                 if (parameters.last_frame || assembler.PageComplete()) break;
