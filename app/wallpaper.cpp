@@ -98,7 +98,8 @@ TProcessResult TSystemProcessRunner::Run(const std::vector<std::string>& argv) {
             reaped = waited == pid;
             ended = reaped || (waited < 0 && errno != EINTR);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!ended && left.count() <= 0) {
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -387,7 +388,8 @@ void SetXfce(TDesktopTools& tools, const std::string& path) {
     if (listed.Succeeded()) {
         const std::string suffix = "/last-image";
         for (const std::string& property : lines(listed.Output)) {
-            if (property.size() <= suffix.size() || property.compare(property.size() - suffix.size(), suffix.size(), suffix) != 0)
+            if (property.size() <= suffix.size() ||
+                property.compare(property.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             tools.Check({xfconf, "-c", channel, "-p", property, "-s", path});
             any = true;
