@@ -31,13 +31,13 @@ void TGIFWriter::Flush() {
 int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
     const auto* p = static_cast<const uint8_t*>(buffer);
     int64_t left = count;
-    if (left > 0) pending_ = true;
     while (left > 0) {
         int64_t n = std::min<int64_t>(left, 256 - fill_);
         std::memcpy(buffer_ + fill_, p, size_t(n));
         fill_ += int(n);
         p += n;
         left -= n;
+        pending_ = true;
         if (fill_ == 256) {
             buffer_[0] = 255;
             target_.WriteBuffer(buffer_, 256);
