@@ -204,13 +204,21 @@ TEST(GIFImage, VersionsAndPackedFields) {
     EXPECT_EQ(image.FileVersion(), gv89a);
 }
 
-TEST(GIFImage, WritingPixelsNeedsTheEncoder) {
+TEST(GIFImage, WritingPixelsEncodesThem) {
     TGIFImage image;
+    image.GlobalMap().AppendColor(0);
+    image.GlobalMap().AppendColor(0xFFFFFF);
     auto owned = std::make_unique<TGIFSubImage>(&image);
     owned->Reposition(0, 0, 2, 2);
+    owned->AllocatePixels();
+    owned->Pixels()[3] = 1;
     image.AddFrame(std::move(owned));
     TMemoryStream out;
-    EXPECT_EQ(ErrorOf([&] { image.SaveToStream(out); }), gifmsg::EncoderMissing);
+    EXPECT_EQ(ErrorOf([&] { image.SaveToStream(out); }), "");
+    TGIFImage back;
+    ASSERT_EQ(Load(back, out.Bytes()).error, "");
+    ASSERT_EQ(back.FrameCount(), 1);
+    EXPECT_EQ(Bytes(back.Frame(0).Pixels(), back.Frame(0).Pixels() + 4), (Bytes{0, 0, 0, 1}));
 }
 
 Bytes TwoFrameFile() {
