@@ -13,6 +13,8 @@ class TStream;
 class TGIFImage;
 class TGIFHeader;
 class TGIFSubImage;
+class TGIFColorMap;
+bool Compact(TGIFColorMap& map);
 
 class TGIFColorMap : public TPersistent {
 public:
@@ -56,6 +58,7 @@ public:
 protected:
     TGIFColorMap() = default;
     // For compaction, which reorders the table itself.
+    friend bool Compact(TGIFColorMap& map);
     void SetEntryCount(int count) { entryCount_ = count; }
     void SetSortedFlag(bool sorted) { sorted_ = sorted; }
 
