@@ -1,9 +1,13 @@
 #include "scan/sane_scan_kit.h"
 
+#include <sane/saneopts.h>
+
 #include <QEventLoop>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -24,6 +28,15 @@ namespace {
 QString FromSane(SANE_String_Const text) { return text ? QString::fromUtf8(text) : QString(); }
 
 TColor ColorOf(const TRGBQuad& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+QImage DibToImage(const TPackedDib& dib) {
+    TBitmap picture = PackedDibToBitmap(dib.Bytes);
+    if (picture.PixelFormat() != TPixelFormat::pf24bit) picture.SetPixelFormat(TPixelFormat::pf24bit);
+    QImage image(picture.Width(), picture.Height(), QImage::Format_BGR888);
+    for (int y = 0; y < picture.Height(); ++y)
+        std::memcpy(image.scanLine(y), picture.ScanLine(y), size_t(picture.Width()) * 3);
+    return image;
+}
 } // namespace
 
 // One busy spell: the windows grey out their scan commands until it ends.
@@ -125,6 +138,7 @@ void TSaneScanKit::RunSession(QWidget* owner, SANE_Handle handle, const QString&
     QEventLoop loop;
     std::atomic<bool> cancel{false};
     std::atomic<bool> cancelSent{false};
+    bool previewing = false; // the running pass is a preview, which leaves the dialog open
     bool finished = false;
     TScanOutcome outcome;
     std::vector<TPackedDib> pages;
@@ -137,12 +151,32 @@ void TSaneScanKit::RunSession(QWidget* owner, SANE_Handle handle, const QString&
         // SANE allows this while a read runs on the worker, which it makes return at once.
         if (!cancelSent.exchange(true)) api_->Cancel(handle);
     };
-    connect(&dialog, &TScanDialog::CancelRequested, &relay, cancelDevice);
-    connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    connect(&dialog, &TScanDialog::ScanRequested, &relay, [&] {
+    auto setPreview = [&](bool on) {
+        const int index = options.Find(SANE_NAME_PREVIEW);
+        if (options.Settable(index)) options.SetFlag(index, on);
+    };
+    auto previewDone = [&](const TScanOutcome& result) {
+        worker.join();
+        if (!cancelSent.exchange(true)) api_->Cancel(handle);
+        setPreview(false);
+        dialog.SetScanning(false);
+        previewing = false;
+        cancel = false;
+        cancelSent = false;
+        try {
+            if (result.Kind == TScanOutcome::Done && !pages.empty()) dialog.ShowPreview(DibToImage(pages.front()));
+        } catch (const std::exception& error) {
+            qCWarning(lcScan) << "preview not shown:" << error.what();
+        }
+        pages.clear();
+        if (result.Kind == TScanOutcome::Failed) Report(ScanDeviceError(QString::fromStdString(result.Reason)));
+    };
+    auto start = [&](bool preview) {
         if (worker.joinable()) return;
         dialog.ApplySettings();
-        const bool feeder = dialog.FeederChosen();
+        setPreview(preview);
+        previewing = preview;
+        const bool feeder = !preview && dialog.FeederChosen();
         dialog.SetScanning(true);
         TScanSink sink;
         sink.Progress = [&relay, &dialog](int page, double fraction) {
@@ -159,13 +193,21 @@ void TSaneScanKit::RunSession(QWidget* owner, SANE_Handle handle, const QString&
             QMetaObject::invokeMethod(
                 &relay,
                 [&, result] {
+                    if (previewing) {
+                        previewDone(result);
+                        return;
+                    }
                     outcome = result;
                     finished = true;
                     loop.quit();
                 },
                 Qt::QueuedConnection);
         });
-    });
+    };
+    connect(&dialog, &TScanDialog::CancelRequested, &relay, cancelDevice);
+    connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(&dialog, &TScanDialog::ScanRequested, &relay, [&] { start(false); });
+    connect(&dialog, &TScanDialog::PreviewRequested, &relay, [&] { start(true); });
 
     dialog.show();
     emit DialogShown(&dialog);
@@ -178,6 +220,7 @@ void TSaneScanKit::RunSession(QWidget* owner, SANE_Handle handle, const QString&
     }
     // Ends the device's scan, as SANE asks after every acquisition; harmless when none ran.
     if (!cancelSent.exchange(true)) api_->Cancel(handle);
+    if (previewing) setPreview(false);
     dialog.SetScanning(false);
     dialog.hide();
 

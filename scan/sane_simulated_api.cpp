@@ -72,8 +72,16 @@ const SANE_Option_Descriptor* TSimulatedSaneApi::GetOptionDescriptor(SANE_Handle
     sourceOption_.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
     sourceOption_.constraint_type = SANE_CONSTRAINT_STRING_LIST;
     sourceOption_.constraint.string_list = kSources;
+    previewOption_ = SANE_Option_Descriptor{};
+    previewOption_.name = SANE_NAME_PREVIEW;
+    previewOption_.title = "Preview";
+    previewOption_.desc = "";
+    previewOption_.type = SANE_TYPE_BOOL;
+    previewOption_.size = sizeof(SANE_Bool);
+    previewOption_.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
     if (option == 0) return &countOption_;
     if (option == 1 && Pages.size() > 1) return &sourceOption_;
+    if (option == 2 && OfferPreview) return &previewOption_;
     return nullptr;
 }
 
@@ -81,7 +89,12 @@ SANE_Status TSimulatedSaneApi::ControlOption(SANE_Handle, SANE_Int option, SANE_
                                              SANE_Int* info) {
     if (info) *info = 0;
     if (option == 0 && action == SANE_ACTION_GET_VALUE) {
-        *static_cast<SANE_Word*>(value) = Pages.size() > 1 ? 2 : 1;
+        *static_cast<SANE_Word*>(value) = 3;
+        return SANE_STATUS_GOOD;
+    }
+    if (option == 2 && OfferPreview) {
+        if (action == SANE_ACTION_GET_VALUE) *static_cast<SANE_Bool*>(value) = preview_;
+        if (action == SANE_ACTION_SET_VALUE) preview_ = *static_cast<SANE_Bool*>(value);
         return SANE_STATUS_GOOD;
     }
     if (option == 1 && Pages.size() > 1) {
@@ -91,13 +104,17 @@ SANE_Status TSimulatedSaneApi::ControlOption(SANE_Handle, SANE_Int option, SANE_
     return SANE_STATUS_INVAL;
 }
 
+size_t TSimulatedSaneApi::PageCount() const { return preview_ ? 1 : Pages.size(); }
+
+const TSimulatedPage& TSimulatedSaneApi::PageAt(size_t index) const { return preview_ ? PreviewPage : Pages[index]; }
+
 SANE_Status TSimulatedSaneApi::GetParameters(SANE_Handle, SANE_Parameters* parameters) {
     std::lock_guard guard(lock_);
     *parameters = {};
-    if (Pages.empty()) return SANE_STATUS_GOOD;
-    const size_t page = std::min(size_t(page_), Pages.size() - 1);
+    if (PageCount() == 0) return SANE_STATUS_GOOD;
+    const size_t page = std::min(size_t(page_), PageCount() - 1);
     const int frame = std::max(frame_, 0);
-    if (size_t(frame) < Pages[page].Frames.size()) *parameters = Pages[page].Frames[size_t(frame)].Parameters;
+    if (size_t(frame) < PageAt(page).Frames.size()) *parameters = PageAt(page).Frames[size_t(frame)].Parameters;
     return SANE_STATUS_GOOD;
 }
 
@@ -110,14 +127,15 @@ SANE_Status TSimulatedSaneApi::Start(SANE_Handle) {
         scanning_ = true;
         cancelRequested_ = false;
     }
-    if (frame_ >= 0 && size_t(page_) < Pages.size() && size_t(frame_) + 1 < Pages[size_t(page_)].Frames.size()) {
+    if (frame_ >= 0 && size_t(page_) < PageCount() && size_t(frame_) + 1 < PageAt(size_t(page_)).Frames.size()) {
         ++frame_;
     } else {
         if (frame_ >= 0) ++page_;
         frame_ = 0;
     }
     offset_ = 0;
-    if (size_t(page_) >= Pages.size()) return SANE_STATUS_NO_DOCS;
+    if (frame_ == 0) PreviewAtStart.push_back(preview_ != SANE_FALSE);
+    if (size_t(page_) >= PageCount()) return SANE_STATUS_NO_DOCS;
     if (page_ == 0 && frame_ == 0 && StartStatus != SANE_STATUS_GOOD) return StartStatus;
     return SANE_STATUS_GOOD;
 }
@@ -131,8 +149,8 @@ SANE_Status TSimulatedSaneApi::Read(SANE_Handle, SANE_Byte* data, SANE_Int maxLe
         Waiting = false;
     }
     if (cancelRequested_) return SANE_STATUS_CANCELLED;
-    if (size_t(page_) >= Pages.size() || size_t(frame_) >= Pages[size_t(page_)].Frames.size()) return SANE_STATUS_EOF;
-    const std::vector<uint8_t>& bytes = Pages[size_t(page_)].Frames[size_t(frame_)].Data;
+    if (size_t(page_) >= PageCount() || size_t(frame_) >= PageAt(size_t(page_)).Frames.size()) return SANE_STATUS_EOF;
+    const std::vector<uint8_t>& bytes = PageAt(size_t(page_)).Frames[size_t(frame_)].Data;
     size_t end = bytes.size();
     if (ReadFailAfter >= 0 && page_ == 0 && frame_ == 0) {
         if (offset_ >= size_t(ReadFailAfter)) return ReadFailure;

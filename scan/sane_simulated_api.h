@@ -43,11 +43,16 @@ public:
     SANE_Status ReadFailure = SANE_STATUS_IO_ERROR;
     // Read waits for a cancel before the first byte, like a device warming up.
     bool HoldReads = false;
+    // The device has a "preview" option; a scan started with it on delivers PreviewPage.
+    bool OfferPreview = false;
+    TSimulatedPage PreviewPage;
 
     // --- recorded
     // Inits counts the successful ones.
     std::atomic<int> Inits{0}, Exits{0}, Opens{0}, Closes{0}, Starts{0}, Cancels{0};
     std::string OpenedName;
+    // Whether each start of a page was a preview.
+    std::vector<bool> PreviewAtStart;
     // Set while Read waits in HoldReads.
     std::atomic<bool> Waiting{false};
 
@@ -70,6 +75,10 @@ private:
     std::vector<const SANE_Device*> deviceList_;
     SANE_Option_Descriptor countOption_{};
     SANE_Option_Descriptor sourceOption_{};
+    SANE_Option_Descriptor previewOption_{};
+    SANE_Bool preview_ = SANE_FALSE;
+    const TSimulatedPage& PageAt(size_t index) const;
+    size_t PageCount() const;
     int handle_ = 0;
     int page_ = 0, frame_ = -1;
     size_t offset_ = 0;

@@ -6,6 +6,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -64,6 +66,15 @@ TScanDialog::TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWid
     if (right_) form->addRow(QStringLiteral("Right:"), right_);
     if (bottom_) form->addRow(QStringLiteral("Bottom:"), bottom_);
 
+    if (options_.Settable(options_.Find(SANE_NAME_PREVIEW))) {
+        previewImage_ = new QLabel(this);
+        previewImage_->setObjectName(QStringLiteral("PreviewImage"));
+        previewImage_->setFixedSize(240, 300);
+        previewImage_->setAlignment(Qt::AlignCenter);
+        previewImage_->setFrameShape(QFrame::StyledPanel);
+        layout->addWidget(previewImage_, 0, Qt::AlignHCenter);
+    }
+
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));
     layout->addWidget(status_);
@@ -75,6 +86,14 @@ TScanDialog::TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWid
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    if (previewImage_) {
+        preview_ = new QPushButton(QStringLiteral("&Preview"), this);
+        preview_->setObjectName(QStringLiteral("PreviewButton"));
+        buttons->addWidget(preview_);
+        connect(preview_, &QPushButton::clicked, this, [this] {
+            if (!scanning_) emit PreviewRequested();
+        });
+    }
     scan_ = new QPushButton(QStringLiteral("&Scan"), this);
     scan_->setObjectName(QStringLiteral("ScanButton"));
     scan_->setDefault(true);
@@ -204,6 +223,7 @@ void TScanDialog::SetScanning(bool scanning) {
     scanning_ = scanning;
     settings_->setEnabled(!scanning);
     scan_->setEnabled(!scanning);
+    if (preview_) preview_->setEnabled(!scanning);
     cancel_->setEnabled(true);
     progress_->setValue(0);
     status_->setText(scanning ? QStringLiteral("Scanning...") : QString());
@@ -217,6 +237,12 @@ void TScanDialog::SetProgress(int page, double fraction) {
         progress_->setValue(int(std::lround(fraction * 100)));
     }
     status_->setText(page > 0 ? QStringLiteral("Scanning page %1...").arg(page + 1) : QStringLiteral("Scanning..."));
+}
+
+void TScanDialog::ShowPreview(const QImage& image) {
+    if (!previewImage_) return;
+    previewImage_->setPixmap(QPixmap::fromImage(
+        image.scaled(previewImage_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TScanDialog::reject() {

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QImage;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,10 +31,14 @@ public:
     void SetScanning(bool scanning);
     // fraction < 0: the page's size is not known.
     void SetProgress(int page, double fraction);
+    // The device offers a quick low-resolution pass of the whole glass.
+    bool PreviewOffered() const { return preview_ != nullptr; }
+    void ShowPreview(const QImage& image);
     bool Scanning() const { return scanning_; }
 
 signals:
     void ScanRequested();
+    void PreviewRequested();
     void CancelRequested();
 
 public slots:
@@ -60,6 +65,8 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* scan_ = nullptr;
+    QPushButton* preview_ = nullptr;
+    QLabel* previewImage_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QWidget* settings_ = nullptr;
     bool scanning_ = false;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -244,6 +245,35 @@ TEST(SimulatedSane, CancelStopsTheDeviceWhileTheProgramStaysResponsive) {
     EXPECT_EQ(api.Inits, 1);
     EXPECT_EQ(api.Exits, 1);
     EXPECT_GE(api.Cancels, 1);
+}
+
+TEST(SimulatedSane, APreviewIsShownAndTheScanThatFollowsIsNoPreview) {
+    KitUnderTest k = SimulatedKit([](TSimulatedSaneApi& a) {
+        a.OfferPreview = true;
+        a.PreviewPage = SimulatedPage(SANE_FRAME_GRAY, 8, 12, 15, 0x80);
+        a.Pages = {SimulatedPage(SANE_FRAME_RGB, 8, 40, 50, 0x20)};
+    });
+    bool previewShown = false;
+    OnNextDialog(*k.Kit, [&](QDialog& d) {
+        auto* image = d.findChild<QLabel*>(QStringLiteral("PreviewImage"));
+        ASSERT_NE(image, nullptr);
+        Click(d, "PreviewButton");
+        PollUntil(&d, [&d, &previewShown, image] {
+            if (image->pixmap().isNull()) return false;
+            const QImage shown = image->pixmap().toImage();
+            previewShown = shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(0x80, 0x80, 0x80);
+            Click(d, "ScanButton");
+            return true;
+        });
+    });
+    TDibHandle dib = k.Kit->AcquireFromSource(nullptr, 0);
+    EXPECT_TRUE(previewShown);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(k.Kit->DibPixelWidth(dib), 40);
+    EXPECT_EQ(k.Kit->AcquiredCount(), 1);
+    EXPECT_EQ(k.Simulated->PreviewAtStart, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(k.Errors->empty());
+    FreeAll(*k.Kit);
 }
 
 TEST(SimulatedSane, SourceSelectionFailuresShowTheSourceManagerBoxes) {
