@@ -1,0 +1,165 @@
+// Colour-map compaction and SlimImage.
+#include <gtest/gtest.h>
+
+#include "gif/compact.h"
+#include "gif/slim.h"
+#include "gif_test_util.h"
+
+namespace zapic::test {
+namespace {
+
+TGIFSubImage& AddFrame(TGIFImage& image, int left, int top, int w, int h, const Bytes& pixels) {
+    auto frame = std::make_unique<TGIFSubImage>(&image);
+    frame->Reposition(left, top, w, h);
+    frame->AllocatePixels();
+    std::copy(pixels.begin(), pixels.end(), frame->Pixels());
+    TGIFSubImage& f = *frame;
+    image.AddFrame(std::move(frame));
+    return f;
+}
+
+TGIFGraphicControlExtension& Control(TGIFSubImage& frame, int delay, int transparent = -1, int disposal = 0) {
+    auto gce = std::make_unique<TGIFGraphicControlExtension>(&frame);
+    auto& c = *gce;
+    frame.ExtensionItems().AddItem(std::move(gce));
+    c.SetDelayTime(uint16_t(delay));
+    c.SetDisposalMethod(disposal);
+    if (transparent >= 0) {
+        c.SetTransparencyOn(true);
+        c.SetTransparentIndex(uint8_t(transparent));
+    }
+    return c;
+}
+
+Bytes PixelsOf(const TGIFSubImage& f) { return Bytes(f.Pixels(), f.Pixels() + f.PixelBytes()); }
+
+TEST(Compact, MapAlreadyInOrderOfUseKeepsUnusedEntries) {
+    TGIFImage image;
+    for (int i = 0; i < 4; ++i) image.GlobalMap().AppendColor(TColor(i * 0x10));
+    AddFrame(image, 0, 0, 3, 2, {0, 0, 2, 1, 1, 0});
+    EXPECT_TRUE(Compact(image.GlobalMap()));
+    EXPECT_EQ(image.GlobalMap().EntryCount(), 4) << "the unused last entry stays";
+    EXPECT_TRUE(image.GlobalMap().SortedFlag());
+    EXPECT_EQ(PixelsOf(image.Frame(0)), (Bytes{0, 0, 2, 1, 1, 0}));
+}
+
+TEST(Compact, SortsByUseRemapsPixelsAndTransparentIndexDropsUnused) {
+    TGIFImage image;
+    image.GlobalMap().AppendColor(clBlack);
+    TGIFSubImage& f = AddFrame(image, 0, 0, 4, 2, {3, 3, 3, 1, 1, 3, 1, 2});
+    for (TColor c : {TColor(0x000010), TColor(0x000020), TColor(0x000030), TColor(0x000040)})
+        f.LocalMap().AppendColor(c);
+    Control(f, 0, 2);
+    EXPECT_TRUE(Compact(f.LocalMap()));
+    // Use: 3 four times, 1 three times, 2 once, 0 never.
+    EXPECT_EQ(f.LocalMap().EntryCount(), 3);
+    EXPECT_EQ(PixelsOf(f), (Bytes{0, 0, 0, 1, 1, 0, 1, 2}));
+    EXPECT_EQ(f.LocalMap().ColorAt(0), TColor(0x000040));
+    EXPECT_EQ(f.LocalMap().ColorAt(1), TColor(0x000020));
+    EXPECT_EQ(f.LocalMap().ColorAt(2), TColor(0x000030));
+    EXPECT_EQ(f.ControlExtension()->TransparentIndex(), 2);
+}
+
+TEST(Compact, NothingToDoForTinyMapsOrGlobalMapWithoutFrames) {
+    TGIFImage image;
+    image.GlobalMap().AppendColor(clBlack);
+    image.GlobalMap().AppendColor(clWhite);
+    EXPECT_FALSE(Compact(image.GlobalMap()));
+    TGIFSubImage& f = AddFrame(image, 0, 0, 1, 1, {0});
+    f.LocalMap().AppendColor(clBlack);
+    EXPECT_FALSE(Compact(f.LocalMap()));
+}
+
+TEST(Slim, FullyTransparentFrameIsTrimmedAwayAndItsDelayAddedToThePrevious) {
+    TGIFImage image;
+    for (int i = 0; i < 4; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    Control(AddFrame(image, 0, 0, 4, 4, Bytes(16, 1)), 10, 3);
+    Control(AddFrame(image, 0, 0, 4, 4, Bytes(16, 3)), 25, 3);
+    SlimImage(image, soTrim, 6, 0, 8);
+    ASSERT_EQ(image.FrameCount(), 1);
+    EXPECT_EQ(image.Frame(0).ControlExtension()->DelayTime(), 35);
+}
+
+TEST(Slim, TrimKeepsTheRectangleThatHoldsVisiblePixels) {
+    TGIFImage image;
+    for (int i = 0; i < 4; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    // 5 x 4, transparent 0, visible pixels at (1,1), (3,1) and (2,2).
+    TGIFSubImage& f = AddFrame(image, 2, 3, 5, 4, {0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0});
+    Control(f, 0, 0);
+    TrimTransparentBorders(f);
+    EXPECT_EQ(f.Left(), 3);
+    EXPECT_EQ(f.Top(), 4);
+    EXPECT_EQ(f.Width(), 3);
+    EXPECT_EQ(f.Height(), 2);
+    EXPECT_EQ(PixelsOf(f), (Bytes{1, 0, 2, 0, 3, 0}));
+}
+
+TEST(Slim, FrameIdenticalToThePreviousTurnsTransparent) {
+    TGIFImage image;
+    for (int i = 0; i < 3; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    const Bytes px{0, 1, 2, 2, 1, 0};
+    AddFrame(image, 0, 0, 3, 2, px);
+    TGIFSubImage& second = AddFrame(image, 0, 0, 3, 2, px);
+    SlimImage(image, soMerge, 6, 0, 8);
+    ASSERT_TRUE(second.IsTransparent());
+    const int t = second.ControlExtension()->TransparentIndex();
+    EXPECT_EQ(t, 3) << "a new black entry";
+    EXPECT_EQ(PixelsOf(second), Bytes(6, uint8_t(t)));
+    EXPECT_EQ(PixelsOf(image.Frame(0)), px);
+}
+
+TEST(Slim, MergeWithLocalMapsComparesColoursNotIndices) {
+    TGIFImage image;
+    image.GlobalMap().AppendColor(clBlack);
+    TGIFSubImage& a = AddFrame(image, 0, 0, 2, 1, {0, 1});
+    a.LocalMap().AppendColor(TColor(0x0000FF));
+    a.LocalMap().AppendColor(TColor(0x00FF00));
+    TGIFSubImage& b = AddFrame(image, 0, 0, 2, 1, {1, 1});
+    b.LocalMap().AppendColor(TColor(0x00FF00));
+    b.LocalMap().AppendColor(TColor(0x0000FF));
+    MaskUnchangedPixels(b, a);
+    ASSERT_TRUE(b.IsTransparent());
+    EXPECT_EQ(PixelsOf(b), (Bytes{2, 1})) << "only the first pixel shows the same colour";
+}
+
+TEST(Slim, SharedTransparentIndexIsNotOneTheFrameShows) {
+    TGIFImage image;
+    for (int i = 0; i < 3; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    Control(AddFrame(image, 0, 0, 1, 1, {0}), 0, 2);
+    TGIFSubImage& f = AddFrame(image, 0, 0, 2, 1, {2, 1});
+    EXPECT_EQ(FreeTransparentIndex(f), 3);
+    TGIFSubImage& g = AddFrame(image, 0, 0, 2, 1, {0, 1});
+    EXPECT_EQ(FreeTransparentIndex(g), 2);
+}
+
+TEST(Slim, CleanupDropsCommentsAndNeedlessControlBlocks) {
+    TGIFImage image;
+    for (int i = 0; i < 2; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    TGIFSubImage& f = AddFrame(image, 0, 0, 1, 1, {1});
+    Control(f, 0);
+    auto comment = std::make_unique<TGIFCommentExtension>(&f);
+    comment->TextLines.push_back("hello");
+    f.ExtensionItems().AddItem(std::move(comment));
+    Control(AddFrame(image, 0, 0, 1, 1, {0}), 50);
+    SlimImage(image, soCleanup, 6, 0, 8);
+    EXPECT_EQ(image.Frame(0).ExtensionItems().ItemCount(), 0);
+    EXPECT_EQ(image.Frame(1).ExtensionItems().ItemCount(), 1) << "a delay is kept";
+}
+
+TEST(Slim, ReduceWithGivenPaletteWithoutCleanupFailsAndReportsEnd) {
+    TGIFImage image;
+    image.GlobalMap().AppendColor(clBlack);
+    AddFrame(image, 0, 0, 1, 1, {0});
+    std::vector<std::pair<TProgressStage, int>> progress;
+    image.OnProgress = [&](void*, TProgressStage s, uint8_t p, bool, const TRect&, const std::string& m) {
+        EXPECT_EQ(m, "Optimizing...");
+        progress.emplace_back(s, p);
+    };
+    EXPECT_THROW(SlimImage(image, soReduce, 9, 0, 8), GIFException);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(TProgressStage::psEnding, 0));
+    EXPECT_NO_THROW(SlimImage(image, soReduce | soCleanup, 9, 0, 8));
+}
+
+} // namespace
+} // namespace zapic::test
