@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zapic::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
     zapic::TGIFImage image;
     // Keeps one input's memory within the fuzzer's budget; the codec's own default is larger.
-    image.MaxLoadPixelBytes = int64_t(8) << 20;
+    image.MaxLoadPixelBytes = int64_t(1) << 20;
     int warnings = 0;
     image.OnWarningReport = [&warnings](zapic::TPersistent*, int, const std::string&) { ++warnings; };
     try {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy.Assign(image);
     if (copy.FrameCount() != image.FrameCount()) __builtin_trap();
     try {
-        // Writing needs the pixel encoder for frames with pixels; frames without any can be written.
+        // Writes every frame back, pixels through the encoder.
         zapic::TMemoryStream out;
         image.SaveToStream(out);
     } catch (const zapic::Exception&) {
