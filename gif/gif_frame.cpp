@@ -4,6 +4,7 @@
 
 #include "gif/gif_exception.h"
 #include "gif/gif_image.h"
+#include "gif/import.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"
 #include "gif/gif_writer.h"
@@ -212,6 +213,7 @@ void TGIFSubImage::Assign(const TPersistent& source) {
         if (frame != this) AssignFrame(*frame);
         return;
     }
+    if (ImportGraphic(*this, source)) return;
     TGIFItem::Assign(source);
 }
 
