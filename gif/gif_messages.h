@@ -27,8 +27,6 @@ inline constexpr const char* NoColorTable = "No global or local color table defi
 inline constexpr const char* UnsupportedObject = "Object type not supported for operation";
 inline constexpr const char* UnsupportedClipboardFormat = "Unsupported clipboard format";
 inline constexpr const char* ClipboardStoreFailed = "Failed to store GIF on clipboard";
-// Until the pixel encoder exists, frames with pixels cannot be written.
-inline constexpr const char* EncoderMissing = "GIF pixel encoding is not available";
 
 inline constexpr const char* Loading = "Loading...";
 inline constexpr const char* Saving = "Saving...";
