@@ -1,0 +1,180 @@
+// zapic-gif convert: any picture the viewer opens, written as a GIF with the chosen colour
+// reduction and pixel coding. zapic-gif optimize: a GIF slimmed and written again.
+#include "tools/zapic_gif_convert.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "gif/gif_image.h"
+#include "gif/gif_messages.h"
+#include "gif/gif_register.h"
+#include "gif/slim.h"
+#include "platform/picture.h"
+#include "platform/register_formats.h"
+#include "tools/zapic_gif_commands.h"
+
+namespace zapic::tool {
+
+const char* const ConvertUsage =
+    "       zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
+    "                 [--coding lzw|rle]\n"
+    "       zapic-gif optimize IN.gif OUT.gif [--trim] [--merge] [--cleanup] [--compact]\n"
+    "\n"
+    "  convert   write any picture the viewer opens as a GIF; reductions: none, system20,\n"
+    "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system;\n"
+    "            dithers: nearest (default), floyd-steinberg, stucki, sierra, jjn,\n"
+    "            stevenson-arce, burkes; depth 1-8 for octree (8 by default)\n"
+    "  optimize  trim transparent borders, make pixels that repeat the previous frame\n"
+    "            transparent, drop needless blocks and compact colour maps (all four when\n"
+    "            none is named)\n";
+
+namespace {
+
+const char* const kReductions[] = {"none",    "system20", "halftone", "gray4",        "mono",
+                                   "gray256", "cube216",  "octree",   "octree-system"};
+const char* const kDithers[] = {"nearest", "floyd-steinberg", "stucki", "sierra", "jjn", "stevenson-arce", "burkes"};
+
+template <size_t N>
+int IndexOf(const char* const (&names)[N], const std::string& name) {
+    for (size_t i = 0; i < N; ++i)
+        if (name == names[i]) return int(i);
+    return -1;
+}
+
+// A percentage on standard error, only for a terminal and only once the work has taken a while.
+class TProgressBar {
+public:
+    TProgressBar() : tty_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+    ~TProgressBar() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+    }
+    void Attach(TGraphic& graphic) {
+        graphic.OnProgress = [this](void*, TProgressStage stage, uint8_t percent, bool, const TRect&,
+                                    const std::string& message) { Show(stage, percent, message); };
+    }
+
+private:
+    void Show(TProgressStage stage, uint8_t percent, const std::string& message) {
+        if (!tty_ || stage == TProgressStage::psEnding) return;
+        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+        shown_ = true;
+        std::fprintf(stderr, "\r%s %3u%%", message.c_str(), unsigned(percent));
+        std::fflush(stderr);
+    }
+    bool tty_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+void ReportSizes(const std::string& in, const std::string& out) {
+    std::error_code e1, e2;
+    const auto before = std::filesystem::file_size(in, e1);
+    const auto after = std::filesystem::file_size(out, e2);
+    if (e1 || e2) return;
+    std::printf("%s: %ju bytes\n%s: %ju bytes", in.c_str(), uintmax_t(before), out.c_str(), uintmax_t(after));
+    if (before > 0) std::printf(" (%.1f%%)", 100.0 * double(after) / double(before));
+    std::printf("\n");
+}
+
+int Fail(const std::exception& e) {
+    std::fprintf(stderr, "zapic-gif: %s\n", e.what());
+    return ExitFailed;
+}
+
+} // namespace
+
+int ConvertCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    int reduction = 6, dither = 0, depth = 8;
+    TGIFPixelCoding coding = TGIFPixelCoding::pcLZW;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--reduction") {
+            if (!hasValue || (reduction = IndexOf(kReductions, args[++i])) < 0)
+                return Usage("--reduction needs one of the reduction names");
+        } else if (a == "--dither") {
+            if (!hasValue || (dither = IndexOf(kDithers, args[++i])) < 0)
+                return Usage("--dither needs one of the dither names");
+        } else if (a == "--depth") {
+            const std::string v = hasValue ? args[++i] : "";
+            if (v.size() != 1 || v[0] < '1' || v[0] > '8') return Usage("--depth needs a number from 1 to 8");
+            depth = v[0] - '0';
+        } else if (a == "--coding") {
+            const std::string v = hasValue ? args[++i] : "";
+            if (v == "lzw")
+                coding = TGIFPixelCoding::pcLZW;
+            else if (v == "rle")
+                coding = TGIFPixelCoding::pcRLE;
+            else
+                return Usage("--coding needs lzw or rle");
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return Usage("unknown option '" + a + "'");
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) return Usage("convert needs an input picture and an output file");
+
+    RegisterPlatformFormats();
+    RegisterGIFImage();
+    TProgressBar bar;
+    try {
+        TPicture picture;
+        picture.LoadFromFile(positional[0]);
+        TGraphic* graphic = picture.Graphic();
+        if (!graphic || graphic->Empty()) throw GIFException(gifmsg::ImageEmpty);
+        TGIFImage image;
+        image.ReductionMethod = uint8_t(reduction);
+        image.DitherMethod = uint8_t(dither);
+        image.ReductionDepth = depth;
+        image.PixelCoding = coding;
+        bar.Attach(image);
+        image.Assign(*graphic);
+        image.SaveToFile(positional[1]);
+    } catch (const std::exception& e) {
+        return Fail(e);
+    }
+    ReportSizes(positional[0], positional[1]);
+    return ExitOk;
+}
+
+int OptimizeCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    TSlimOptions options = 0;
+    for (const std::string& a : args) {
+        if (a == "--trim")
+            options |= soTrim;
+        else if (a == "--merge")
+            options |= soMerge;
+        else if (a == "--cleanup")
+            options |= soCleanup;
+        else if (a == "--compact")
+            options |= soCompactMaps;
+        else if (!a.empty() && a[0] == '-' && a != "-")
+            return Usage("unknown option '" + a + "'");
+        else
+            positional.push_back(a);
+    }
+    if (positional.size() != 2) return Usage("optimize needs an input GIF and an output file");
+    if (options == 0) options = soTrim | soMerge | soCleanup | soCompactMaps;
+
+    TProgressBar bar;
+    try {
+        TGIFImage image;
+        bar.Attach(image);
+        image.LoadFromFile(positional[0]);
+        SlimImage(image, options, image.ReductionMethod, image.DitherMethod, image.ReductionDepth);
+        image.SaveToFile(positional[1]);
+    } catch (const std::exception& e) {
+        return Fail(e);
+    }
+    ReportSizes(positional[0], positional[1]);
+    return ExitOk;
+}
+
+} // namespace zapic::tool
