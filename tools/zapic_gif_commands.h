@@ -12,6 +12,7 @@ inline constexpr int ExitUsage = 2;
 
 int InfoCommand(const std::vector<std::string>& args);
 int DecodeCommand(const std::vector<std::string>& args);
+int FramesCommand(const std::vector<std::string>& args);
 
 // Prints the usage text on standard error and returns ExitUsage.
 int Usage(const std::string& problem);
