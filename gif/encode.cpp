@@ -77,21 +77,7 @@ bool TGIFEncoder::NextRow() {
     return true;
 }
 
-void TGIFEncoder::EmitCode(int code) {
-    BitBuffer = BitCount > 0 ? (uint32_t(code) << BitCount) | (BitBuffer & ((1u << BitCount) - 1))
-                             : uint32_t(code);
-    BitCount += CodeSize;
-    while (BitCount >= 8) {
-        PutByte(uint8_t(BitBuffer));
-        BitBuffer >>= 8;
-        BitCount -= 8;
-    }
-    if (code == EndCode && BitCount > 0) {
-        PutByte(uint8_t(BitBuffer));
-        BitBuffer = 0;
-        BitCount = 0;
-    }
-}
+void TGIFEncoder::EmitCode(int code) { PackCode(code); }
 
 void TGIFEncoder::EmitClear() {
     JustCleared = true;

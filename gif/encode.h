@@ -22,6 +22,22 @@ public:
 
 protected:
     virtual void EmitCode(int code);
+    // EmitCode's bit packing, inline for the encoders' own loops.
+    void PackCode(int code) {
+        BitBuffer = BitCount > 0 ? (uint32_t(code) << BitCount) | (BitBuffer & ((1u << BitCount) - 1))
+                                 : uint32_t(code);
+        BitCount += CodeSize;
+        while (BitCount >= 8) {
+            PutByte(uint8_t(BitBuffer));
+            BitBuffer >>= 8;
+            BitCount -= 8;
+        }
+        if (code == EndCode && BitCount > 0) {
+            PutByte(uint8_t(BitBuffer));
+            BitBuffer = 0;
+            BitCount = 0;
+        }
+    }
     virtual void EmitClear();
     virtual void CompressPixels() = 0;
 

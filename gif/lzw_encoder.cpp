@@ -12,20 +12,7 @@ void TLZWEncoder::EmitClear() {
     NextFreeCode = ClearCode + 2;
 }
 
-void TLZWEncoder::EmitCode(int code) {
-    TGIFEncoder::EmitCode(code);
-    // Grows where a decoder grows: after the code that fills the last entry of this size.
-    if (NextFreeCode > MaxCode || JustCleared) {
-        if (JustCleared) {
-            CodeSize = InitialCodeSize;
-            MaxCode = (1 << CodeSize) - 1;
-            JustCleared = false;
-        } else {
-            ++CodeSize;
-            MaxCode = CodeSize >= 12 ? 4096 : (1 << CodeSize) - 1;
-        }
-    }
-}
+void TLZWEncoder::EmitCode(int code) { Emit(code); }
 
 void TLZWEncoder::CompressPixels() {
     struct TableOwner {
@@ -60,7 +47,7 @@ void TLZWEncoder::CompressPixels() {
             prefix = found;
             continue;
         }
-        EmitCode(prefix);
+        Emit(prefix);
         prefix = int(c);
         if (NextFreeCode < 4095) {
             table.InsertCode(key, NextFreeCode);
@@ -69,7 +56,7 @@ void TLZWEncoder::CompressPixels() {
             EmitClear();
         }
     }
-    EmitCode(prefix);
+    Emit(prefix);
 }
 
 } // namespace zapic

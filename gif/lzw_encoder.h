@@ -49,6 +49,22 @@ protected:
     void CompressPixels() override;
 
 private:
+    // EmitCode without the virtual call, for the pixel loop.
+    void Emit(int code) {
+        PackCode(code);
+        // Grows where a decoder grows: after the code that fills the last entry of this size.
+        if (NextFreeCode > MaxCode || JustCleared) {
+            if (JustCleared) {
+                CodeSize = InitialCodeSize;
+                MaxCode = (1 << CodeSize) - 1;
+                JustCleared = false;
+            } else {
+                ++CodeSize;
+                MaxCode = CodeSize >= 12 ? 4096 : (1 << CodeSize) - 1;
+            }
+        }
+    }
+
     int PrefixCode = 0;
     int NextFreeCode = 0;
     std::unique_ptr<THashTable> StringTable;
