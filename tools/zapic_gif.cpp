@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/zapic_gif_commands.h"
+#include "tools/zapic_gif_convert.h"
 
 namespace zapic::tool {
 
@@ -20,6 +21,7 @@ int Usage(const std::string& problem) {
                "          frame's own size with transparency as alpha, as OUTDIR/frame-000.bmp\n"
                "          (32-bit) or .pam (netpbm RGB_ALPHA)\n",
                stderr);
+    std::fputs(ConvertUsage, stderr);
     return ExitUsage;
 }
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
     if (command == "info") return InfoCommand(args);
     if (command == "decode") return DecodeCommand(args);
     if (command == "frames") return FramesCommand(args);
+    if (command == "convert") return ConvertCommand(args);
+    if (command == "optimize") return OptimizeCommand(args);
     if (command == "--help" || command == "-h" || command == "help") {
         Usage("");
         return ExitOk;
