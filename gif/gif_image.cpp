@@ -30,10 +30,6 @@ TGIFImage::~TGIFImage() {
     Reset();
 }
 
-// The animation painters are not part of this build yet; nothing runs that could still read
-// the frames.
-void TGIFImage::StopAllPainters() {}
-
 void TGIFImage::Reset() {
     StopAllPainters();
     DropScreenBitmap();
@@ -44,8 +40,6 @@ void TGIFImage::Reset() {
     header_->UpdatePackedFields();
     SetPalette(nullptr);
 }
-
-void TGIFImage::DropScreenBitmap() { screenBitmap_.reset(); }
 
 void TGIFImage::SetWidth(int value) {
     for (int i = 0; i < FrameCount(); ++i) {

@@ -3,6 +3,7 @@
 // hands out for ".gif" files.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@
 #include "platform/bitmap.h"
 #include "platform/graphic.h"
 #include "platform/palette.h"
+#include "platform/thread.h"
 
 namespace zapic {
+
+class TGIFPainter;
 
 class TGIFImage : public TGraphic {
 public:
@@ -95,11 +99,32 @@ public:
     int64_t MaxLoadPixelBytes = TBitmapLimits::MaxPixelBytes;
 
     bool Painting = false;
+    TThreadPriority PainterPriority = TThreadPriority::tpNormal;
+    TNotifyEvent OnPaintStart;
+    TNotifyEvent OnFramePaint;
+    TNotifyEvent OnFramePainted;
+    TNotifyEvent OnPassStart;
+    TNotifyEvent OnPaintEnd;
+
+    // Animation (gif_draw.cpp). All of these run in the main thread.
+    // A painter for the canvas, or none: a painter that is not threaded has already played
+    // when this returns (and a painting error it met is raised here).
+    TGIFPainter* StartPainter(TGIFPainter*& ref, TCanvas& canvas, uint16_t flags, const TRect& rect);
+    void StopPainter(TGIFPainter* painter);
+    void ResumePainter(TGIFPainter* painter);
+    void StopAndWait();
+    void StopAllPainters();
+    // Painters cannot be killed safely: this stops them and waits until they have let go of
+    // the image, serving their synchronised calls even after a quit request.
+    void KillPainterThreads();
+    void DrawScreenBitmap(TCanvas& canvas, const TRect& rect) const;
+    TGIFPainter* CurrentPainter() const;
+    int PainterCount() const;
 
 private:
     friend class TGIFSubImage;
     friend class TGIFImageList;
-    void StopAllPainters();
+    friend class TGIFPainter;
     void AssignImage(const TGIFImage& source);
     std::unique_ptr<TBitmap> NewScreenBitmap();
 
@@ -110,6 +135,9 @@ private:
     std::unique_ptr<TBitmap> screenBitmap_;
     int64_t loadPixelBytes_ = 0;
     bool loading_ = false;
+    mutable std::recursive_mutex paintersLock_;
+    std::vector<TGIFPainter*> painters_;
+    TGIFPainter* currentPainter_ = nullptr;
 };
 
 // Whether the screen shows at most 256 colours; set once by the windows at start-up.
