@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gif/gif_image.h"
@@ -156,6 +157,20 @@ void PrintRatios(const char* name, const Frames& f) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --write-animation=FILE: the animation as a GIF file, for optimize_bench.sh.
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--write-animation=", 0) == 0) {
+            auto image = OurImage(Animation());
+            for (int f = 0; f < image->FrameCount(); ++f) {
+                auto control = std::make_unique<TGIFGraphicControlExtension>(&image->Frame(f));
+                control->SetDelayTime(4);
+                image->Frame(f).ExtensionItems().AddItem(std::move(control));
+            }
+            image->SaveToFile(a.substr(18));
+            return 0;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintRatios("picture 4000x3000", Picture());
