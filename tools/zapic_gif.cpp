@@ -12,14 +12,15 @@ int Usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "zapic-gif: %s\n", problem.c_str());
     std::fputs("usage: zapic-gif info FILE [--warnings]\n"
                "       zapic-gif decode FILE [--repeat N]\n"
-               "       zapic-gif frames FILE OUTDIR [--format bmp|pam]\n"
+               "       zapic-gif frames FILE OUTDIR [--format bmp|pam] [--coalesce]\n"
                "\n"
                "  info    show the logical screen, the version, every frame, the loop count and\n"
                "          the comments; --warnings also lists what the reader could live with\n"
                "  decode  load the file (decoding every frame) N times, 1 by default\n"
                "  frames  write every frame of any picture the viewer opens as it stands, at the\n"
                "          frame's own size with transparency as alpha, as OUTDIR/frame-000.bmp\n"
-               "          (32-bit) or .pam (netpbm RGB_ALPHA)\n",
+               "          (32-bit) or .pam (netpbm RGB_ALPHA); --coalesce plays a GIF once without\n"
+               "          delays and writes the whole logical screen after each frame\n",
                stderr);
     std::fputs(ConvertUsage, stderr);
     return ExitUsage;

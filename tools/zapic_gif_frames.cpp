@@ -1,4 +1,5 @@
 // zapic-gif frames: every frame of a picture as a 32-bit BMP or a PAM file with alpha.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +7,8 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "gif/gif_painter.h"
+#include "gif/gif_types.h"
 #include "gif/gif_register.h"
 #include "platform/bitmap.h"
 #include "platform/icon.h"
@@ -128,17 +131,72 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& b
     std::filesystem::rename(temporary, path);
 }
 
+// Time that passes only by the painter's own sleeps: the animation plays without delays.
+class TNoDelayClock : public TPainterClock {
+public:
+    uint32_t Now() override { return now_; }
+    void Sleep(int ms) override { now_ += uint32_t(std::max(ms, 0)); }
+
+private:
+    uint32_t now_ = 0;
+};
+
+// One play of the animation onto a logical screen that starts as `underlay`: the screen after
+// each frame.
+std::vector<TRGBAImage> PlayOnto(TGIFImage& gif, TColor underlay) {
+    TBitmap screen(gif.Width(), gif.Height(), TPixelFormat::pf32bit);
+    screen.Canvas().BrushColor = underlay;
+    screen.Canvas().FillRect(Rect(0, 0, gif.Width(), gif.Height()));
+    std::vector<TRGBAImage> shots;
+    gif.OnFramePainted = [&](void*) { shots.push_back(FromBitmap(screen)); };
+    TNoDelayClock clock;
+    SetPainterClock(&clock);
+    TGIFPainter* painter = nullptr;
+    try {
+        gif.StartPainter(painter, screen.Canvas(), dfTransparent | dfAnimate,
+                         Rect(0, 0, gif.Width(), gif.Height()));
+    } catch (...) {
+        SetPainterClock(nullptr);
+        gif.OnFramePainted = nullptr;
+        throw;
+    }
+    SetPainterClock(nullptr);
+    gif.OnFramePainted = nullptr;
+    return shots;
+}
+
+// The screen starts fully transparent: played over black and over white, a pixel that comes
+// out the same both times was drawn by a frame and is opaque, any other still shows the start.
+std::vector<TRGBAImage> Coalesce(TGIFImage& gif) {
+    std::vector<TRGBAImage> black = PlayOnto(gif, clBlack);
+    std::vector<TRGBAImage> white = PlayOnto(gif, clWhite);
+    const size_t n = std::min(black.size(), white.size());
+    black.resize(n);
+    for (size_t f = 0; f < n; ++f) {
+        std::vector<uint8_t>& a = black[f].Pixels;
+        const std::vector<uint8_t>& b = white[f].Pixels;
+        for (size_t i = 0; i + 3 < a.size(); i += 4) {
+            if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
+            a[i] = a[i + 1] = a[i + 2] = a[i + 3] = 0;
+        }
+    }
+    return black;
+}
+
 } // namespace
 
 int FramesCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     std::string format = "bmp";
+    bool coalesce = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--format") {
             if (i + 1 >= args.size()) return Usage("--format needs bmp or pam");
             format = args[++i];
             if (format != "bmp" && format != "pam") return Usage("--format needs bmp or pam");
+        } else if (a == "--coalesce") {
+            coalesce = true;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -156,7 +214,9 @@ int FramesCommand(const std::vector<std::string>& args) {
     try {
         picture.LoadFromFile(file);
         TGraphic* graphic = picture.Graphic();
-        if (auto* gif = dynamic_cast<TGIFImage*>(graphic)) {
+        if (auto* gif = dynamic_cast<TGIFImage*>(graphic); gif && coalesce) {
+            frames = Coalesce(*gif);
+        } else if (gif) {
             for (int i = 0; i < gif->FrameCount(); ++i) frames.push_back(FromFrame(gif->Frame(i)));
         } else if (graphic && !graphic->Empty()) {
             TBitmap bitmap;
