@@ -1,8 +1,12 @@
 #include "app/program.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/about_box.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
+#include "gif/gif_image.h"
 #include "gif/gif_register.h"
 #include "platform/register_formats.h"
 #include "slideshow/slide_show_form.h"
@@ -36,6 +40,9 @@ TProgramWindows::~TProgramWindows() {
 void RegisterPictureFormats() {
     RegisterPlatformFormats();
     RegisterGIFImage();
+    // The codec dithers its frames onto the colour cube on screens of 256 colours or fewer.
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    SetPaletteDevice(screen && screen->depth() <= 8);
 }
 
 } // namespace zapic
