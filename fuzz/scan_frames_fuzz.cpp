@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int frames = Take(p, end, 1, 3);
         for (int f = 0; f < frames; ++f) {
             SANE_Parameters params{};
-            params.format = SANE_Frame(Take(p, end, 0, 5));
+            // Formats beyond the enumeration too, set as the number a device sends.
+            const int format = Take(p, end, 0, 20);
+            std::memcpy(&params.format, &format, sizeof format);
             params.last_frame = Take(p, end, 0, 1);
             params.depth = Take(p, end, 0, 17);
             params.pixels_per_line = Take(p, end, -2, 300);

@@ -46,10 +46,14 @@ inline bool Bit(const uint8_t* in, int64_t index) { return (in[index >> 3] >> (7
 
 void TDibAssembler::BeginFrame(const SANE_Parameters& p) {
     if (inFrame_) Refuse("a frame began before the last one ended");
+    // Devices send formats beyond the enumeration (JPEG, infrared, ...): read it as a number.
+    static_assert(sizeof(SANE_Frame) == sizeof(int));
+    int code = 0;
+    std::memcpy(&code, &p.format, sizeof code);
+    if (code != SANE_FRAME_GRAY && code != SANE_FRAME_RGB && code != SANE_FRAME_RED && code != SANE_FRAME_GREEN &&
+        code != SANE_FRAME_BLUE)
+        Refuse("frame format " + std::to_string(code) + " is not supported");
     const SANE_Frame format = p.format;
-    if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && format != SANE_FRAME_RED &&
-        format != SANE_FRAME_GREEN && format != SANE_FRAME_BLUE)
-        Refuse("frame format " + std::to_string(int(format)) + " is not supported");
     if (p.depth != 1 && p.depth != 8 && p.depth != 16) Refuse(std::to_string(p.depth) + " bits per sample");
     if (p.pixels_per_line <= 0 || p.pixels_per_line > TBitmapLimits::MaxDimension)
         Refuse(std::to_string(p.pixels_per_line) + " pixels per line");

@@ -21,6 +21,14 @@ SANE_Parameters Params(SANE_Frame format, int depth, int width, int lines, int b
     return p;
 }
 
+// Format 11, a JPEG file: beyond the enumeration, so set as the number a device would send.
+SANE_Parameters JpegFrame() {
+    SANE_Parameters p = Params(SANE_FRAME_GRAY, 8, 2, 2, 2);
+    const int jpeg = 0x0B;
+    std::memcpy(&p.format, &jpeg, sizeof jpeg);
+    return p;
+}
+
 TPackedDib Assemble(const std::vector<std::pair<SANE_Parameters, std::vector<uint8_t>>>& frames, size_t chunk = 0) {
     TDibAssembler a;
     for (const auto& [p, bytes] : frames) {
@@ -126,7 +134,7 @@ TEST(DibAssembler, RefusesWhatNoDeviceShouldSend) {
     const int max = TBitmapLimits::MaxDimension;
     const Bad cases[] = {
         {"4 bits per sample", {Params(SANE_FRAME_GRAY, 4, 2, 2, 1)}},
-        {"a JPEG frame", {Params(SANE_Frame(0x0B), 8, 2, 2, 2)}},
+        {"a JPEG frame", {JpegFrame()}},
         {"no pixels per line", {Params(SANE_FRAME_GRAY, 8, 0, 2, 0)}},
         {"negative pixels per line", {Params(SANE_FRAME_GRAY, 8, -5, 2, 4)}},
         {"too wide", {Params(SANE_FRAME_GRAY, 8, max + 1, 2, max + 1)}},
