@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QScrollArea>
 
+#include "gif/gif_image.h"
+#include "gif/gif_types.h"
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
 #include "platform/exceptions.h"
 
 Q_LOGGING_CATEGORY(lcImage, "zapic.image")
@@ -83,7 +86,18 @@ const TBitmap* TImage::DisplayBitmap() {
         convertedValid_ = true;
         try {
             auto bitmap = std::make_unique<TBitmap>();
-            bitmap->Assign(*graphic);
+            auto* gif = dynamic_cast<TGIFImage*>(graphic);
+            if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
+                // The GIF's painter plays into its screen bitmap; every frame it paints comes
+                // back here as a change of the picture, and Draw copies the latest one.
+                bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+                bitmap->SetSize(gif->Width(), gif->Height());
+                bitmap->Canvas().BrushColor = clWhite;
+                bitmap->Canvas().FillRect(Rect(0, 0, gif->Width(), gif->Height()));
+                gif->Draw(bitmap->Canvas(), Rect(0, 0, gif->Width(), gif->Height()));
+            } else {
+                bitmap->Assign(*graphic);
+            }
             converted_ = std::move(bitmap);
         } catch (const std::exception& e) {
             qCWarning(lcImage) << "cannot show" << graphic->ClassName() << ":" << e.what();
