@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QTimer>
 
 #include "app/file_list_box.h"
 
@@ -52,16 +53,22 @@ void TDirectoryListBox::SetDirectory(const QString& directory) {
     Enter(QDir::cleanPath(info.absoluteFilePath()));
 }
 
+void TDirectoryListBox::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    if (revealPending_) QTimer::singleShot(0, this, [this] { Reveal(); });
+}
+
 void TDirectoryListBox::Reveal() {
     QModelIndex index = model_->index(directory_);
     if (!index.isValid()) return;
     entering_ = true;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
     setCurrentIndex(index);
     expand(index);
     scrollTo(index, QAbstractItemView::PositionAtCenter);
     entering_ = false;
-    // Done once the folder's own row and its parents are listed.
-    revealPending_ = !visualRect(index).isValid();
+    // Done once the folder's own row can be seen; until then every listing and showing retries.
+    revealPending_ = !isVisible() || !visualRect(index).isValid();
 }
 
 void TDirectoryListBox::Enter(const QString& directory) {

@@ -32,6 +32,9 @@ public:
 signals:
     void DirectoryChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Enter(const QString& directory);
     void Reveal();
