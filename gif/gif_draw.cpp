@@ -57,7 +57,9 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) const {
         targetRect = target->ClipRect();
         target->CopyRect(targetRect, canvas, rect);
     }
-    TGIFPainter* painter = self->StartPainter(self->currentPainter_, *target, DrawFlags, targetRect);
+    // Only the main thread can serve a painter's synchronised calls.
+    const uint16_t flags = IsMainThread() ? DrawFlags : uint16_t(DrawFlags & ~dfThreaded);
+    TGIFPainter* painter = self->StartPainter(self->currentPainter_, *target, flags, targetRect);
     if (!painter) {
         // A painter that was not threaded has already played onto the screen bitmap.
         if (!(DrawFlags & dfPaintDirect) && screenBitmap_) DrawScreenBitmap(canvas, rect);
