@@ -145,6 +145,7 @@ void MaskUnchangedPixels(TGIFSubImage& frame, TGIFSubImage& previous) {
 
 void SlimImage(TGIFImage& image, TSlimOptions options, int reductionMethod, int ditherMethod, int depth) {
     if (image.FrameCount() == 0) return;
+    image.StopAllPainters();
     image.ReportProgress(&image, TProgressStage::psStarting, 0, false, gifmsg::Optimizing);
     const int total = 6 * image.FrameCount();
     int steps = 0;
