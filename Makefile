@@ -35,6 +35,8 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# Includes PainterStressTest (tests/gif/painter_test.cpp): 50 GIFs drawn, reset and destroyed
+# while their painter threads run must pass with no AddressSanitizer or leak report.
 test-sanitize: setup
 	cmake -S . -B build-sanitize -G $(GENERATOR) -DZAPIC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-sanitize -j $(JOBS)
