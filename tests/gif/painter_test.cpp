@@ -277,6 +277,24 @@ TEST_F(PainterTest, TwoDrawsOnTheSameCanvasAndRectangleStartOnePainter) {
     EXPECT_EQ(image->CurrentPainter(), nullptr);
 }
 
+TEST_F(PainterTest, FramesReachTheWindowThroughChangeNotifications) {
+    Build(4, 2, ThreeFrames, 0);
+    TBitmap window(4, 2, TPixelFormat::pf24bit);
+    std::vector<TColor> shown;
+    // As a picture control does: repaint on every change, which copies the screen bitmap.
+    image->OnChange = [&](void*) {
+        image->Draw(window.Canvas(), Rect(0, 0, 4, 2));
+        if (shown.empty() || shown.back() != window.Canvas().Pixel(0, 0)) shown.push_back(window.Canvas().Pixel(0, 0));
+    };
+    image->Draw(window.Canvas(), Rect(0, 0, 4, 2));
+    EXPECT_EQ(window.Canvas().Pixel(0, 0), clWhite);
+    ASSERT_TRUE(ServeUntil([&] { return painted.size() >= 4; }));
+    image->StopAllPainters();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(std::vector<TColor>(shown.end() - 3, shown.end()),
+              (std::vector<TColor>{RGB(0, 255, 0), RGB(0, 0, 255), clWhite}));
+}
+
 TEST_F(PainterTest, FramePaintedHandlerCanJumpBackToFrameZero) {
     Build(4, 2, ThreeFrames);
     bool jumped = false;
