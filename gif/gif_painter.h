@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,7 +89,8 @@ private:
     void FireEvent(TNotifyEvent& event);
     void WaitFrame(int pendingDelay, uint32_t& lastTime, int& lag);
     void PumpUnthreaded();
-    void ForEachTile(const TRect& frameRect, const std::function<void(const TRect&)>& fn) const;
+    // Every tile position of the current frame, laid out as PaintFrame lays them.
+    void ForEachTile(const std::function<void(const TRect&)>& fn) const;
 
     TColor background_ = clWhite;
     bool ended_ = false;

@@ -13,11 +13,10 @@ void TGIFPainter::PaintPlain() {
     FrameShown = true;
 }
 
-void TGIFPainter::ForEachTile(const TRect& frameRect, const std::function<void(const TRect&)>& fn) const {
+void TGIFPainter::ForEachTile(const std::function<void(const TRect&)>& fn) const {
     const TGIFSubImage& frame = Owner->Frame(FrameIndex);
     const int stepX = Owner->Width(), stepY = Owner->Height();
     if (stepX <= 0 || stepY <= 0) return;
-    (void)frameRect;
     for (int x = TargetRect.Left + frame.Left(); x < TargetRect.Right; x += stepX)
         for (int y = TargetRect.Top + frame.Top(); y < TargetRect.Bottom; y += stepY)
             fn(Bounds(x, y, frame.Width(), frame.Height()));
@@ -34,7 +33,7 @@ void TGIFPainter::RestoreBackground() {
             const TRect area = frame.FrameRectIn(composeRect);
             compose.CopyRect(area, underlay, area);
         } else {
-            ForEachTile(composeRect, [&](const TRect& r) { compose.CopyRect(r, underlay, r); });
+            ForEachTile([&](const TRect& r) { compose.CopyRect(r, underlay, r); });
         }
         return;
     }
@@ -42,7 +41,7 @@ void TGIFPainter::RestoreBackground() {
     if (tiled && frame.Width() != Owner->Width() && frame.Height() != Owner->Height()) {
         // Without a backdrop colour the background colour stands in.
         compose.BrushColor = Owner->BackdropColor != clNone ? Owner->BackdropColor : background_;
-        ForEachTile(composeRect, [&](const TRect& r) { compose.FillRect(r); });
+        ForEachTile([&](const TRect& r) { compose.FillRect(r); });
     } else {
         compose.BrushColor = background_;
         compose.FillRect(frame.FrameRectIn(TargetRect));
