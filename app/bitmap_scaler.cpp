@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/worker_pool.h"
 #include "platform/bitmap.h"
 
 namespace zapic {
@@ -39,7 +40,7 @@ void TBitmapScaler::BuildTaps(int sourceLength, int destLength, int from, int to
     out.first.push_back(int(out.taps.size()));
 }
 
-const uint8_t* TBitmapScaler::SourceRow(const TBitmap& source, int row) {
+const uint8_t* TBitmapScaler::SourceRow(const TBitmap& source, int row, std::vector<uint8_t>& rowBytes) {
     const uint8_t* line = source.ScanLine(row);
     const int width = source.Width();
     switch (source.PixelFormat()) {
@@ -49,8 +50,7 @@ const uint8_t* TBitmapScaler::SourceRow(const TBitmap& source, int row) {
     default:
         break;
     }
-    rowBytes_.resize(size_t(width) * 3);
-    uint8_t* out = rowBytes_.data();
+    uint8_t* out = rowBytes.data();
     const auto& table = source.ColorTable();
     auto fromTable = [&](int index, uint8_t* px) {
         if (index < int(table.size())) {
@@ -99,7 +99,7 @@ const uint8_t* TBitmapScaler::SourceRow(const TBitmap& source, int row) {
         break;
     }
     default:
-        std::fill(rowBytes_.begin(), rowBytes_.end(), uint8_t(0));
+        std::fill(rowBytes.begin(), rowBytes.end(), uint8_t(0));
         break;
     }
     return out;
@@ -127,6 +127,40 @@ void TBitmapScaler::IntegerWeights(const Taps& taps, std::vector<uint16_t>& out)
     }
 }
 
+void TBitmapScaler::RenderRows(const TBitmap& source, int fromRow, int toRow, int firstColumn, int columnCount,
+                               int width, Lane& lane) {
+    uint16_t* acc = lane.columns.data();
+    const int n = columnCount * 3;
+    for (int dy = fromRow; dy < toRow; ++dy) {
+        // Vertical pass: the rows under this target row, summed with integer weights. The
+        // loop over bytes is plain enough for the compiler to vectorise.
+        bool first = true;
+        for (int t = yTaps_.first[size_t(dy)]; t < yTaps_.first[size_t(dy) + 1]; ++t) {
+            const uint16_t w = yWeights_[size_t(t)];
+            const uint8_t* in = SourceRow(source, yTaps_.taps[size_t(t)].index, lane.rowBytes) + 3 * firstColumn;
+            if (first) {
+                for (int i = 0; i < n; ++i) acc[i] = uint16_t(in[i] * w);
+                first = false;
+            } else {
+                for (int i = 0; i < n; ++i) acc[i] = uint16_t(acc[i] + in[i] * w);
+            }
+        }
+        // Horizontal pass: both weights sum to 256, so the sums are at most 255 << 16.
+        auto* out = reinterpret_cast<QRgb*>(bits_ + bytesPerLine_ * dy);
+        for (int x = 0; x < width; ++x) {
+            uint32_t b = 1u << 15, g = 1u << 15, r = 1u << 15;
+            for (int t = xTaps_.first[size_t(x)]; t < xTaps_.first[size_t(x) + 1]; ++t) {
+                const uint16_t* px = acc + 3 * (xTaps_.taps[size_t(t)].index - firstColumn);
+                const uint32_t w = xWeights_[size_t(t)];
+                b += px[0] * w;
+                g += px[1] * w;
+                r += px[2] * w;
+            }
+            out[x] = qRgb(int(r >> 16), int(g >> 16), int(b >> 16));
+        }
+    }
+}
+
 const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect visible) {
     visible = visible.intersected(QRect(QPoint(0, 0), destSize));
     const int sw = source.Width(), sh = source.Height();
@@ -148,39 +182,30 @@ const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect
         lastColumn = std::max(lastColumn, tap.index);
     }
     const int columnCount = lastColumn - firstColumn + 1;
-    columns_.resize(size_t(columnCount) * 3);
     IntegerWeights(xTaps_, xWeights_);
     IntegerWeights(yTaps_, yWeights_);
+    // Taken once here: scanLine() on a shared image would detach it from every part at once.
+    bits_ = buffer_.bits();
+    bytesPerLine_ = buffer_.bytesPerLine();
 
-    for (int dy = 0; dy < vh; ++dy) {
-        // Vertical pass: the rows under this target row, summed with integer weights. The
-        // loop over bytes is plain enough for the compiler to vectorise.
-        uint16_t* acc = columns_.data();
-        const int n = columnCount * 3;
-        bool first = true;
-        for (int t = yTaps_.first[size_t(dy)]; t < yTaps_.first[size_t(dy) + 1]; ++t) {
-            const uint16_t w = yWeights_[size_t(t)];
-            const uint8_t* in = SourceRow(source, yTaps_.taps[size_t(t)].index) + 3 * firstColumn;
-            if (first) {
-                for (int i = 0; i < n; ++i) acc[i] = uint16_t(in[i] * w);
-                first = false;
-            } else {
-                for (int i = 0; i < n; ++i) acc[i] = uint16_t(acc[i] + in[i] * w);
-            }
-        }
-        // Horizontal pass: both weights sum to 256, so the sums are at most 255 << 16.
-        auto* out = reinterpret_cast<QRgb*>(buffer_.scanLine(dy));
-        for (int x = 0; x < vw; ++x) {
-            uint32_t b = 1u << 15, g = 1u << 15, r = 1u << 15;
-            for (int t = xTaps_.first[size_t(x)]; t < xTaps_.first[size_t(x) + 1]; ++t) {
-                const uint16_t* px = acc + 3 * (xTaps_.taps[size_t(t)].index - firstColumn);
-                const uint32_t w = xWeights_[size_t(t)];
-                b += px[0] * w;
-                g += px[1] * w;
-                r += px[2] * w;
-            }
-            out[x] = qRgb(int(r >> 16), int(g >> 16), int(b >> 16));
-        }
+    // Target rows are split over the cores; each part has its own buffers, so the result is
+    // the same however the rows fall. Small renders are not worth waking the workers for.
+    TWorkerPool& pool = TWorkerPool::Shared();
+    const bool split = int64_t(yTaps_.taps.size()) * columnCount >= 256 * 1024 && vh >= 2 * pool.Parts();
+    const int parts = split ? pool.Parts() : 1;
+    const bool expand = source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice;
+    if (int(lanes_.size()) < parts) lanes_.resize(size_t(parts));
+    for (int p = 0; p < parts; ++p) {
+        lanes_[size_t(p)].columns.resize(size_t(columnCount) * 3);
+        if (expand) lanes_[size_t(p)].rowBytes.resize(size_t(sw) * 3);
+    }
+    if (parts == 1) {
+        RenderRows(source, 0, vh, firstColumn, columnCount, vw, lanes_[0]);
+    } else {
+        pool.Run([&](int part) {
+            RenderRows(source, int(int64_t(vh) * part / parts), int(int64_t(vh) * (part + 1) / parts), firstColumn,
+                       columnCount, vw, lanes_[size_t(part)]);
+        });
     }
     return buffer_;
 }

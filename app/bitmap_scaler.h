@@ -28,13 +28,21 @@ private:
         std::vector<Tap> taps;
     };
     static void BuildTaps(int sourceLength, int destLength, int from, int to, Taps& out);
+    // What each part of a render split over the cores works in.
+    struct Lane {
+        std::vector<uint8_t> rowBytes;  // a source row expanded to 24-bit BGR
+        std::vector<uint16_t> columns;  // source columns in use, filtered vertically (8-bit weights)
+    };
     static void IntegerWeights(const Taps& taps, std::vector<uint16_t>& out);
-    const uint8_t* SourceRow(const TBitmap& source, int row);
+    static const uint8_t* SourceRow(const TBitmap& source, int row, std::vector<uint8_t>& rowBytes);
+    void RenderRows(const TBitmap& source, int fromRow, int toRow, int firstColumn, int columnCount, int width,
+                    Lane& lane);
 
     QImage buffer_;
+    uchar* bits_ = nullptr;
+    qsizetype bytesPerLine_ = 0;
     Taps xTaps_, yTaps_;
-    std::vector<uint8_t> rowBytes_;     // a source row expanded to 24-bit BGR
-    std::vector<uint16_t> columns_;     // source columns in use, filtered vertically (8-bit weights)
+    std::vector<Lane> lanes_;
     std::vector<uint16_t> xWeights_, yWeights_; // 8-bit weights of the taps, 256 per target pixel
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QScrollBar>
 
 #include "app/bitmap_scaler.h"
@@ -57,6 +59,40 @@ TEST(BitmapScaler, IndexedPixelsGoThroughTheColourTable) {
     const QImage& out = scaler.Render(indexed, QSize(2, 1), QRect(0, 0, 2, 1));
     EXPECT_EQ(out.pixel(0, 0) & 0xFFFFFF, qRgb(50, 100, 200) & 0xFFFFFF);
     EXPECT_EQ(out.pixel(1, 0) & 0xFFFFFF, qRgb(30, 20, 10) & 0xFFFFFF);
+}
+
+TEST(BitmapScaler, ARenderSplitOverTheCoresMatchesOneMadeStripByStrip) {
+    // The whole picture is big enough to be split over the workers; strips of a few rows are
+    // made on the calling thread alone. Every pixel must agree, at the part boundaries too.
+    for (TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf8bit}) {
+        SCOPED_TRACE(int(format));
+        TBitmap source(1501, 1123, format);
+        if (format == TPixelFormat::pf8bit) {
+            std::vector<TRGBQuad> table(256);
+            for (int i = 0; i < 256; ++i) table[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+            source.SetColorTable(table);
+        }
+        const int bytes = format == TPixelFormat::pf24bit ? 3 : 1;
+        uint32_t seed = 7;
+        for (int y = 0; y < source.Height(); ++y) {
+            uint8_t* row = source.ScanLine(y);
+            for (int x = 0; x < source.Width() * bytes; ++x) {
+                seed = seed * 1664525 + 1013904223;
+                row[x] = uint8_t(seed >> 24);
+            }
+        }
+        const QSize dest(613, 461);
+        TBitmapScaler whole, strips;
+        const QImage all = whole.Render(source, dest, QRect(QPoint(0, 0), dest)).copy(QRect(QPoint(0, 0), dest));
+        for (int top = 0; top < dest.height(); top += 3) {
+            const int h = std::min(3, dest.height() - top);
+            const QImage& strip = strips.Render(source, dest, QRect(0, top, dest.width(), h));
+            for (int y = 0; y < h; ++y) {
+                ASSERT_EQ(0, std::memcmp(all.constScanLine(top + y), strip.constScanLine(y), size_t(dest.width()) * 4))
+                    << "row " << top + y;
+            }
+        }
+    }
 }
 
 TEST(ImageControl, PaintsTheScrolledPartOfAStretchedPicture) {
