@@ -311,6 +311,23 @@ TEST_F(PainterTest, FramePaintedHandlerCanJumpBackToFrameZero) {
     EXPECT_EQ(painted, (std::vector<int>{0, 1, 0, 1, 2}));
 }
 
+TEST_F(PainterTest, QuitRequestStopsAnUnthreadedPainterAndStaysForTheEventLoop) {
+    Build(4, 2, ThreeFrames, 3);
+    image->OnFramePainted = [this](void* sender) {
+        painted.push_back(static_cast<TGIFPainter*>(sender)->FrameIndex);
+        PostQuitRequest(7);
+    };
+    image->DrawFlags &= uint16_t(~dfThreaded);
+    image->Draw(canvasBitmap.Canvas(), Rect(0, 0, 4, 2));
+    const bool quit = QuitRequested();
+    const int code = QuitExitCode();
+    TakeQuitRequest();
+    EXPECT_EQ(painted, std::vector<int>{0});
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(paintEnds, 0);
+}
+
 TEST_F(PainterTest, PaintingErrorsRaiseForUnthreadedAndWarnForThreaded) {
     Build(4, 2, ThreeFrames, 0);
     image->OnFramePaint = [](void*) { throw GIFException("broken handler"); };
