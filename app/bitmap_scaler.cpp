@@ -127,6 +127,10 @@ void TBitmapScaler::IntegerWeights(const Taps& taps, std::vector<uint16_t>& out)
     }
 }
 
+// Wider vectors where the processor has them; the integer sums are the same either way.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void TBitmapScaler::RenderRows(const TBitmap& source, int fromRow, int toRow, int firstColumn, int columnCount,
                                int width, Lane& lane) {
     uint16_t* acc = lane.columns.data();
