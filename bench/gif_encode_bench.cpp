@@ -158,8 +158,13 @@ void PrintRatios(const char* name, const Frames& f) {
 
 int main(int argc, char** argv) {
     // --write-animation=FILE: the animation as a GIF file, for optimize_bench.sh.
+    // --write-picture=FILE: the picture as a GIF file, to compare encoder output between builds.
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a.rfind("--write-picture=", 0) == 0) {
+            OurImage(Picture())->SaveToFile(a.substr(16));
+            return 0;
+        }
         if (a.rfind("--write-animation=", 0) == 0) {
             auto image = OurImage(Animation());
             for (int f = 0; f < image->FrameCount(); ++f) {

@@ -12,6 +12,11 @@ void TGIFEncoder::FlushOut() {
     outFill_ = 0;
 }
 
+void TGIFEncoder::PutBytes(const uint8_t* data, unsigned count) {
+    FlushOut();
+    if (count > 0) writer_->Write(data, count);
+}
+
 void TGIFEncoder::EncodePixels(TStream& stream, int minCodeSize, int width, int height, bool interlaced,
                                const uint8_t* pixels, int colorLimit) {
     if (minCodeSize < 2) minCodeSize = 2;

@@ -78,6 +78,8 @@ protected:
         if (outFill_ == sizeof(out_)) FlushOut();
     }
     void FlushOut();
+    // Bytes of the code stream gathered by an encoder's own loop.
+    void PutBytes(const uint8_t* data, unsigned count);
 
 private:
     TGIFWriter* writer_ = nullptr;

@@ -1,36 +1,118 @@
 #include "gif/lzw_encoder.h"
 
+#include <bit>
 #include <cstring>
+#include <memory>
 
 namespace zapic {
 
 void THashTable::ClearSlots() { std::memset(Slots, 0xFF, sizeof(Slots)); }
 
+// Codes outside the pixel loop (the end code) take the base packing and grow where a decoder
+// grows: after the code that fills the last entry of this size.
+void TLZWEncoder::Emit(int code) {
+    PackCode(code);
+    if (JustCleared) {
+        CodeSize = InitialCodeSize;
+        MaxCode = (1 << CodeSize) - 1;
+        JustCleared = false;
+    } else if (NextFreeCode > MaxCode) {
+        ++CodeSize;
+        MaxCode = CodeSize >= 12 ? 4096 : (1 << CodeSize) - 1;
+    }
+}
+
 void TLZWEncoder::EmitClear() {
     TGIFEncoder::EmitClear();
-    StringTable->ClearSlots();
     NextFreeCode = ClearCode + 2;
 }
 
 void TLZWEncoder::EmitCode(int code) { Emit(code); }
 
-void TLZWEncoder::CompressPixels() {
-    struct TableOwner {
-        std::unique_ptr<THashTable>& table;
-        ~TableOwner() { table.reset(); }
-    } owner{StringTable};
-    StringTable = std::make_unique<THashTable>();
-    EmitClear();
+namespace {
 
+inline void Store32(uint8_t* to, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, &v, 4);
+    } else {
+        to[0] = uint8_t(v);
+        to[1] = uint8_t(v >> 8);
+        to[2] = uint8_t(v >> 16);
+        to[3] = uint8_t(v >> 24);
+    }
+}
+
+} // namespace
+
+// The whole pixel loop keeps its state in locals: the code stream gathers in a 64-bit
+// accumulator that goes out four bytes at a time, and one probe sequence both finds a string
+// and, when it is missing, gives the free slot where it goes.
+void TLZWEncoder::CompressPixels() {
+    auto table = std::make_unique<THashTable>();
+    uint32_t* const slots = table->Slots;
+    constexpr unsigned kBufferSize = 4096;
+    uint8_t buffer[kBufferSize + 8];
+    unsigned fill = 0;
+
+    uint64_t acc = BitCount > 0 ? (BitBuffer & ((1u << BitCount) - 1)) : 0;
+    int bits = BitCount;
+    int codeSize = CodeSize;
+    const int initialSize = InitialCodeSize;
+    const uint32_t clearCode = uint32_t(ClearCode);
+    const int initialMax = (1 << initialSize) - 1;
+    int maxCode = MaxCode;
+    int next = 0;
+
+    const auto emit = [&](uint32_t code) {
+        acc |= uint64_t(code) << bits;
+        bits += codeSize;
+        if (bits >= 32) {
+            Store32(buffer + fill, uint32_t(acc));
+            fill += 4;
+            acc >>= 32;
+            bits -= 32;
+            if (fill >= kBufferSize) {
+                PutBytes(buffer, fill);
+                fill = 0;
+            }
+        }
+    };
+    const auto clear = [&] {
+        emit(clearCode);
+        codeSize = initialSize;
+        maxCode = initialMax;
+        std::memset(slots, 0xFF, sizeof(table->Slots));
+        next = int(clearCode) + 2;
+    };
+    // Whole bytes go out, the bits of a partial byte stay with the base packing.
+    const auto handBack = [&] {
+        while (bits >= 8) {
+            buffer[fill++] = uint8_t(acc);
+            acc >>= 8;
+            bits -= 8;
+        }
+        PutBytes(buffer, fill);
+        fill = 0;
+        BitBuffer = uint32_t(acc);
+        BitCount = bits;
+        CodeSize = codeSize;
+        MaxCode = maxCode;
+        NextFreeCode = next;
+        JustCleared = false;
+    };
+
+    clear();
     const unsigned limit = unsigned(ColorLimit);
-    THashTable& table = *StringTable;
-    if (*Cursor >= limit) FailColor();
-    int prefix = *Cursor;
-    // The row walk kept in locals; Cursor and RowLeft are written back only at row changes.
+    if (*Cursor >= limit) {
+        handBack();
+        FailColor();
+    }
+    uint32_t prefix = *Cursor;
+    // Cursor and RowLeft are written back only at row changes.
     const uint8_t* p = Cursor;
     int64_t left = RowLeft;
     for (;;) {
-        if (--left == 0) {
+        if (--left == 0) [[unlikely]] {
             Cursor = p + 1;
             RowLeft = 0;
             if (!NextRow()) break;
@@ -39,24 +121,42 @@ void TLZWEncoder::CompressPixels() {
         } else {
             ++p;
         }
-        const unsigned c = *p;
-        if (c >= limit) FailColor();
-        const uint32_t key = (uint32_t(prefix) << 8) | c;
-        const int found = table.FindCode(key);
-        if (found >= 0) {
-            prefix = found;
+        const uint32_t c = *p;
+        if (c >= limit) [[unlikely]] {
+            handBack();
+            FailColor();
+        }
+        const uint32_t key = (prefix << 8) | c;
+        uint32_t slot = THashTable::HashSlot(key);
+        uint32_t entry = slots[slot];
+        while ((entry >> 12) != key) {
+            if (entry >= (THashTable::FreeKey << 12)) break;
+            slot = THashTable::NextSlot(slot);
+            entry = slots[slot];
+        }
+        if ((entry >> 12) == key) {
+            prefix = entry & 0xFFF;
             continue;
         }
-        Emit(prefix);
-        prefix = int(c);
-        if (NextFreeCode < 4095) {
-            table.InsertCode(key, NextFreeCode);
-            ++NextFreeCode;
+        emit(prefix);
+        if (next > maxCode) {
+            ++codeSize;
+            maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
+        }
+        prefix = c;
+        if (next < 4095) {
+            slots[slot] = (key << 12) | uint32_t(next);
+            ++next;
         } else {
-            EmitClear();
+            clear();
         }
     }
-    Emit(prefix);
+    emit(prefix);
+    if (next > maxCode) {
+        ++codeSize;
+        maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
+    }
+    handBack();
 }
 
 } // namespace zapic

@@ -1,7 +1,6 @@
 #pragma once
 // LZW compression with the string table in a fixed open-addressing hash table.
 #include <cstdint>
-#include <memory>
 
 #include "gif/encode.h"
 
@@ -15,28 +14,14 @@ public:
     static constexpr uint32_t FreeKey = 0xFFFFF;
 
     void ClearSlots();
-    void InsertCode(uint32_t key, int code) {
-        int slot = HashSlot(key);
-        while ((Slots[slot] >> 12) != FreeKey) slot = NextSlot(slot);
-        Slots[slot] = (key << 12) | uint32_t(code);
-    }
-    int FindCode(uint32_t key) const {
-        int slot = HashSlot(key);
-        for (;;) {
-            const uint32_t entry = Slots[slot];
-            const uint32_t k = entry >> 12;
-            if (k == key) return int(entry & 0xFFF);
-            if (k == FreeKey) return -1;
-            slot = NextSlot(slot);
-        }
-    }
 
-    static int HashSlot(uint32_t key) { return int((key ^ (key >> 4)) % SlotCount); }
+    // Unsigned and constant, so the modulo becomes a multiply and shifts.
+    static uint32_t HashSlot(uint32_t key) { return (key ^ (key >> 4)) % uint32_t(SlotCount); }
     // From a non-zero slot this doubles the slot modulo 8009.
-    static int NextSlot(int slot) {
-        const int step = slot == 0 ? 1 : SlotCount - slot;
-        slot -= step;
-        return slot < 0 ? slot + SlotCount : slot;
+    static uint32_t NextSlot(uint32_t slot) {
+        const uint32_t twice = slot * 2;
+        const uint32_t next = twice >= uint32_t(SlotCount) ? twice - uint32_t(SlotCount) : twice;
+        return slot == 0 ? uint32_t(SlotCount - 1) : next;
     }
 
     uint32_t Slots[SlotCount];
@@ -49,25 +34,9 @@ protected:
     void CompressPixels() override;
 
 private:
-    // EmitCode without the virtual call, for the pixel loop.
-    void Emit(int code) {
-        PackCode(code);
-        // Grows where a decoder grows: after the code that fills the last entry of this size.
-        if (NextFreeCode > MaxCode || JustCleared) {
-            if (JustCleared) {
-                CodeSize = InitialCodeSize;
-                MaxCode = (1 << CodeSize) - 1;
-                JustCleared = false;
-            } else {
-                ++CodeSize;
-                MaxCode = CodeSize >= 12 ? 4096 : (1 << CodeSize) - 1;
-            }
-        }
-    }
+    void Emit(int code);
 
-    int PrefixCode = 0;
     int NextFreeCode = 0;
-    std::unique_ptr<THashTable> StringTable;
 };
 
 } // namespace zapic
