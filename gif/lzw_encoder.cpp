@@ -108,48 +108,60 @@ void TLZWEncoder::CompressPixels() {
         FailColor();
     }
     uint32_t prefix = *Cursor;
-    // Cursor and RowLeft are written back only at row changes.
-    const uint8_t* p = Cursor;
-    int64_t left = RowLeft;
+    const uint8_t* p = Cursor + 1;
+    const uint8_t* end = Cursor + RowLeft;
     for (;;) {
-        if (--left == 0) [[unlikely]] {
-            Cursor = p + 1;
-            RowLeft = 0;
-            if (!NextRow()) break;
-            p = Cursor;
-            left = RowLeft;
-        } else {
-            ++p;
+        // Colours are checked a row ahead, so the pixel loop has one test less; the codes up
+        // to a colour outside the table are still written before the failure.
+        const uint8_t* stop = end;
+        if (limit < 256) {
+            stop = p;
+            while (stop != end && *stop < limit) ++stop;
         }
-        const uint32_t c = *p;
-        if (c >= limit) [[unlikely]] {
+        while (p != stop) {
+            const uint32_t c = *p++;
+            const uint32_t key = (prefix << 8) | c;
+            uint32_t slot = THashTable::HashSlot(key);
+            uint32_t entry = slots[slot];
+            if ((entry >> 12) == key) {
+                prefix = entry & 0xFFF;
+                continue;
+            }
+            bool found = false;
+            while (entry < (THashTable::FreeKey << 12)) {
+                slot = THashTable::NextSlot(slot);
+                entry = slots[slot];
+                if ((entry >> 12) == key) {
+                    found = true;
+                    break;
+                }
+            }
+            if (found) {
+                prefix = entry & 0xFFF;
+                continue;
+            }
+            emit(prefix);
+            if (next > maxCode) {
+                ++codeSize;
+                maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
+            }
+            prefix = c;
+            if (next < 4095) {
+                slots[slot] = (key << 12) | uint32_t(next);
+                ++next;
+            } else {
+                clear();
+            }
+        }
+        if (stop != end) {
             handBack();
             FailColor();
         }
-        const uint32_t key = (prefix << 8) | c;
-        uint32_t slot = THashTable::HashSlot(key);
-        uint32_t entry = slots[slot];
-        while ((entry >> 12) != key) {
-            if (entry >= (THashTable::FreeKey << 12)) break;
-            slot = THashTable::NextSlot(slot);
-            entry = slots[slot];
-        }
-        if ((entry >> 12) == key) {
-            prefix = entry & 0xFFF;
-            continue;
-        }
-        emit(prefix);
-        if (next > maxCode) {
-            ++codeSize;
-            maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
-        }
-        prefix = c;
-        if (next < 4095) {
-            slots[slot] = (key << 12) | uint32_t(next);
-            ++next;
-        } else {
-            clear();
-        }
+        Cursor = end;
+        RowLeft = 0;
+        if (!NextRow()) break;
+        p = Cursor;
+        end = Cursor + RowLeft;
     }
     emit(prefix);
     if (next > maxCode) {

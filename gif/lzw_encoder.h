@@ -15,8 +15,14 @@ public:
 
     void ClearSlots();
 
-    // Unsigned and constant, so the modulo becomes a multiply and shifts.
-    static uint32_t HashSlot(uint32_t key) { return (key ^ (key >> 4)) % uint32_t(SlotCount); }
+    // (key ^ key >> 4) modulo 8009. Keys have 20 bits, so one 64-bit multiply by the rounded-up
+    // reciprocal gives the exact quotient; the compiler's general 32-bit form takes longer, and
+    // this sits on the chain from one pixel to the next.
+    static uint32_t HashSlot(uint32_t key) {
+        const uint32_t h = key ^ (key >> 4);
+        const uint32_t quotient = uint32_t((uint64_t(h) * kReciprocal) >> kShift);
+        return h - quotient * uint32_t(SlotCount);
+    }
     // From a non-zero slot this doubles the slot modulo 8009.
     static uint32_t NextSlot(uint32_t slot) {
         const uint32_t twice = slot * 2;
@@ -25,6 +31,10 @@ public:
     }
 
     uint32_t Slots[SlotCount];
+
+private:
+    static constexpr int kShift = 48;
+    static constexpr uint64_t kReciprocal = ((uint64_t(1) << kShift) + SlotCount - 1) / SlotCount;
 };
 
 class TLZWEncoder final : public TGIFEncoder {

@@ -252,6 +252,17 @@ TEST(Encode, PixelAtColorLimitFailsAndLeavesNoTerminator) {
     }
 }
 
+// The multiply form of the slot hash must agree with the plain modulo for every 20-bit key,
+// or the table would probe other slots and the codes would change.
+TEST(Encode, HashSlotEqualsModuloForEveryKey) {
+    for (uint32_t key = 0; key < (1u << 20); ++key) {
+        const uint32_t expected = (key ^ (key >> 4)) % uint32_t(THashTable::SlotCount);
+        if (THashTable::HashSlot(key) != expected) {
+            FAIL() << "key " << key << ": " << THashTable::HashSlot(key) << " instead of " << expected;
+        }
+    }
+}
+
 TEST(Encode, EmptyFrameHasOnlyClearlessEndCode) {
     const Bytes data = EncodeData(Coding::LZW, Bytes{}, 0, 0, 8, false, 256);
     EXPECT_EQ(data, (Bytes{8, 2, 0x01, 0x01, 0}));
