@@ -1,4 +1,4 @@
-// zapic-gif: inspect and decode GIF files with Zapic's own codec.
+// zapic-gif: inspect, decode, export, convert and optimise GIF files with Zapic's own codec.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +12,10 @@ int Usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "zapic-gif: %s\n", problem.c_str());
     std::fputs("usage: zapic-gif info FILE [--warnings]\n"
                "       zapic-gif decode FILE [--repeat N]\n"
-               "       zapic-gif frames FILE OUTDIR [--format bmp|pam] [--coalesce]\n"
-               "\n"
+               "       zapic-gif frames FILE OUTDIR [--format bmp|pam] [--coalesce]\n",
+               stderr);
+    std::fputs(ConvertSynopsis, stderr);
+    std::fputs("\n"
                "  info    show the logical screen, the version, every frame, the loop count and\n"
                "          the comments; --warnings also lists what the reader could live with\n"
                "  decode  load the file (decoding every frame) N times, 1 by default\n"
@@ -22,7 +24,7 @@ int Usage(const std::string& problem) {
                "          (32-bit) or .pam (netpbm RGB_ALPHA); --coalesce plays a GIF once without\n"
                "          delays and writes the whole logical screen after each frame\n",
                stderr);
-    std::fputs(ConvertUsage, stderr);
+    std::fputs(ConvertDescription, stderr);
     return ExitUsage;
 }
 

@@ -19,11 +19,12 @@
 
 namespace zapic::tool {
 
-const char* const ConvertUsage =
+const char* const ConvertSynopsis =
     "       zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
     "                 [--coding lzw|rle]\n"
-    "       zapic-gif optimize IN.gif OUT.gif [--trim] [--merge] [--cleanup] [--compact]\n"
-    "\n"
+    "       zapic-gif optimize IN.gif OUT.gif [--trim] [--merge] [--cleanup] [--compact]\n";
+
+const char* const ConvertDescription =
     "  convert   write any picture the viewer opens as a GIF; reductions: none, system20,\n"
     "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system;\n"
     "            dithers: nearest (default), floyd-steinberg, stucki, sierra, jjn,\n"
