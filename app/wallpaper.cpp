@@ -170,7 +170,7 @@ TDesktopKind DetectDesktop(const std::string& currentDesktop) {
 }
 
 std::string WallpaperFolder(const TDesktopEnvironment& environment) {
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // The XDG base directory rules ignore a relative XDG_DATA_HOME.
     std::string base;
     if (!environment.DataHome.empty() && environment.DataHome[0] == '/') {
         base = environment.DataHome;

@@ -129,9 +129,9 @@ TEST(Icon, EveryDepthReadsWithItsMask) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
-        EntrySpec spec{16, 16, c.bits, [&](int x, int y) { return x == 1 && y == 0 ? c.value : 0u; }, Diagonal};
+        EntrySpec entry{16, 16, c.bits, [&](int x, int y) { return x == 1 && y == 0 ? c.value : 0u; }, Diagonal};
         TIcon icon;
-        Load(icon, IconFile({EntryBytes(spec)}));
+        Load(icon, IconFile({EntryBytes(entry)}));
         EXPECT_EQ(icon.Width(), 16);
         EXPECT_EQ(icon.Height(), 16);
         EXPECT_EQ(icon.BitCount(), c.bits);
@@ -177,17 +177,17 @@ TEST(Icon, PNGEntriesAreReadWithTheirAlphaAsMask) {
 
 TEST(Icon, AlphaOf32BitEntriesMakesTheMask) {
     // Opaque left half, clear right half; the AND mask says nothing.
-    EntrySpec spec{8, 4, 32, [](int x, int) { return x < 4 ? 0xFF0000FFu : 0x000000FFu; }, NoHole};
+    EntrySpec entry{8, 4, 32, [](int x, int) { return x < 4 ? 0xFF0000FFu : 0x000000FFu; }, NoHole};
     TIcon icon;
-    Load(icon, IconFile({EntryBytes(spec)}));
+    Load(icon, IconFile({EntryBytes(entry)}));
     EXPECT_FALSE(Hole(icon, 3, 2));
     EXPECT_TRUE(Hole(icon, 4, 2));
 }
 
 TEST(Icon, DrawsThroughItsMask) {
-    EntrySpec spec{4, 4, 24, [](int, int) { return 0xFF0000u; }, Diagonal}; // red (bytes B, G, R)
+    EntrySpec entry{4, 4, 24, [](int, int) { return 0xFF0000u; }, Diagonal}; // red (bytes B, G, R)
     TIcon icon;
-    Load(icon, IconFile({EntryBytes(spec)}));
+    Load(icon, IconFile({EntryBytes(entry)}));
     TBitmap target(4, 4, TPixelFormat::pf24bit);
     target.Canvas().BrushColor = RGB(0, 0, 255);
     target.Canvas().FillRect(Rect(0, 0, 4, 4));
