@@ -1,4 +1,4 @@
-// Playing an animation on screen: a 500 x 500, 100-frame GIF with delays of 2 units (24 ms)
+// Playing an animation on screen: a 500 x 500, 100-frame GIF with delays of 2 hundredths
 // played by a threaded painter for 10 s of wall time while the main thread serves its
 // synchronised paints. Reported: CPU time of the whole process (it should idle between
 // frames), frames shown, and how far the intervals between frames stray from the plan.
@@ -23,6 +23,8 @@ namespace {
 using namespace zapic;
 
 constexpr int Side = 500, Frames = 100, DelayUnits = 2;
+// The painter waits at least 3 units of 12 ms, so 2 units play every 36 ms.
+constexpr double PlannedMs = (DelayUnits < 3 ? 3 : DelayUnits) * 12.0;
 
 std::unique_ptr<TGIFImage> MakeAnimation() {
     auto gif = std::make_unique<TGIFImage>();
@@ -70,12 +72,12 @@ void BM_PlayAnimationTenSeconds(benchmark::State& state) {
         std::vector<double> stray;
         for (size_t i = 1; i < shown.size(); ++i) {
             const double ms = std::chrono::duration<double, std::milli>(shown[i] - shown[i - 1]).count();
-            stray.push_back(std::abs(ms - DelayUnits * 12.0));
+            stray.push_back(std::abs(ms - PlannedMs));
         }
         std::sort(stray.begin(), stray.end());
         state.counters["cpu_s_per_10s"] = cpu;
         state.counters["frames"] = double(shown.size());
-        state.counters["planned_frames"] = 10000.0 / (DelayUnits * 12.0);
+        state.counters["planned_frames"] = 10000.0 / PlannedMs;
         state.counters["stray_median_ms"] = stray.empty() ? 0 : stray[stray.size() / 2];
         state.counters["stray_p95_ms"] = stray.empty() ? 0 : stray[stray.size() * 95 / 100];
     }
