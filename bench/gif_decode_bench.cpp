@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "gif/gif_image.h"
 #include "platform/stream.h"
 
@@ -114,20 +115,6 @@ BENCHMARK(BM_Giflib_Single4000x3000)->Unit(benchmark::kMillisecond)->MinTime(2.0
 BENCHMARK(BM_Zapic_Animation100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Giflib_Animation100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps every run's time per iteration, so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            times[name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::pair<double, double>> times;
-};
-
 } // namespace
 
 // `--decode-once zapic|giflib FILE`: one decode and nothing else, for instruction counts
@@ -163,15 +150,7 @@ int main(int argc, char** argv) {
     std::printf("files: single %zu bytes, animation %zu bytes\n", SingleFile().size(), AnimationFile().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"Single4000x3000", "Animation100"}) {
-        auto ours = reporter.times.find(std::string("BM_Zapic_") + name);
-        auto theirs = reporter.times.find(std::string("BM_Giflib_") + name);
-        if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-        // CPU time is the steadier measure on a shared machine; wall time is shown beside it.
-        std::printf("ratio %s: zapic / giflib = %.2f cpu, %.2f wall (zapic %.2fx as fast)\n", name,
-                    ours->second.second / theirs->second.second, ours->second.first / theirs->second.first,
-                    theirs->second.second / ours->second.second);
-    }
+    reporter.PrintRatios("Giflib", "giflib", {"Single4000x3000", "Animation100"});
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
@@ -149,19 +150,6 @@ BENCHMARK(BM_Giflib_DecodeAndStill)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 BENCHMARK(BM_Zapic_RenderStill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Giflib_RenderStill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            times[name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::pair<double, double>> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,14 +157,7 @@ int main(int argc, char** argv) {
     std::printf("file: %d x %d, %zu bytes\n", W, H, File().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"DecodeAndStill", "RenderStill"}) {
-        auto ours = reporter.times.find(std::string("BM_Zapic_") + name);
-        auto theirs = reporter.times.find(std::string("BM_Giflib_") + name);
-        if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-        std::printf("ratio %s: zapic / giflib = %.2f cpu, %.2f wall (zapic %.2fx as fast)\n", name,
-                    ours->second.second / theirs->second.second, ours->second.first / theirs->second.first,
-                    theirs->second.second / ours->second.second);
-    }
+    reporter.PrintRatios("Giflib", "giflib", {"DecodeAndStill", "RenderStill"});
     benchmark::Shutdown();
     return 0;
 }
