@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/giflib_encode.h"
 #include "bench/ratio_reporter.h"
 #include "gif/gif_image.h"
 #include "platform/stream.h"
@@ -19,31 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Encode(int w, int h, const std::vector<Bytes>& frames) {
-    Bytes out;
-    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
-        auto* o = static_cast<Bytes*>(gif->UserData);
-        o->insert(o->end(), data, data + n);
-        return n;
-    };
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, write, &error);
-    if (!gif) throw std::runtime_error("EGifOpen failed");
-    std::vector<GifColorType> colors(256);
-    for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-    ColorMapObject* map = GifMakeMapObject(256, colors.data());
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, w, h, 8, 0, map);
-    for (const Bytes& px : frames) {
-        unsigned char gce[4] = {0x04, 4, 0, 0}; // disposal 1, 40 ms
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
-        EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-        for (int y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&px[size_t(y) * w]), w);
-    }
-    GifFreeMapObject(map);
-    EGifCloseFile(gif, &error);
-    return out;
-}
+Bytes Encode(int w, int h, const std::vector<Bytes>& frames) { return GiflibEncode(w, h, frames, true); }
 
 Bytes PhotoLike(int w, int h, int phase) {
     Bytes px(size_t(w) * h);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/giflib_encode.h"
 #include "bench/ratio_reporter.h"
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
@@ -22,27 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int W = 4000, H = 3000;
 
-Bytes Encode(const Bytes& px) {
-    Bytes out;
-    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
-        auto* o = static_cast<Bytes*>(gif->UserData);
-        o->insert(o->end(), data, data + n);
-        return n;
-    };
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, write, &error);
-    if (!gif) throw std::runtime_error("EGifOpen failed");
-    std::vector<GifColorType> colors(256);
-    for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-    ColorMapObject* map = GifMakeMapObject(256, colors.data());
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, W, H, 8, 0, map);
-    EGifPutImageDesc(gif, 0, 0, W, H, false, nullptr);
-    for (int y = 0; y < H; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&px[size_t(y) * W]), W);
-    GifFreeMapObject(map);
-    EGifCloseFile(gif, &error);
-    return out;
-}
+Bytes Encode(const Bytes& px) { return GiflibEncode(W, H, {px}, false); }
 
 const Bytes& File() {
     static const Bytes file = [] {
