@@ -20,6 +20,7 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "app/scripted_services.h"
+#include "bench/photo_fixture.h"
 #include "config/setup_form.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
@@ -32,20 +33,8 @@ namespace {
 
 constexpr int Width = 4000, Height = 3000;
 
-// Photo-like content: smooth shading plus fine grain, so the entropy decoder has real work.
 void WritePhoto(const QString& path) {
-    TBitmap b(Width, Height, TPixelFormat::pf24bit);
-    uint32_t seed = 12345;
-    for (int y = 0; y < Height; ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < Width; ++x) {
-            seed = seed * 1664525 + 1013904223;
-            int grain = int(seed >> 28) - 8;
-            row[3 * x] = uint8_t(std::clamp((x * 255) / Width + grain, 0, 255));
-            row[3 * x + 1] = uint8_t(std::clamp((y * 255) / Height + grain, 0, 255));
-            row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + grain, 0, 255));
-        }
-    }
+    TBitmap b = MakePhotoLikePicture(Width, Height);
     TJPEGImage jpeg;
     jpeg.Assign(b);
     jpeg.SetCompressionQuality(90);
