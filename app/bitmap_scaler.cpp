@@ -131,10 +131,10 @@ void TBitmapScaler::IntegerWeights(const Taps& taps, std::vector<uint16_t>& out)
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void TBitmapScaler::RenderRows(const TBitmap& source, int fromRow, int toRow, int firstColumn, int columnCount,
-                               int width, Lane& lane) {
+void TBitmapScaler::FilterRows(const TBitmap& source, int fromRow, int toRow, Lane& lane) {
     uint16_t* acc = lane.columns.data();
-    const int n = columnCount * 3;
+    const int firstColumn = firstColumn_, width = width_;
+    const int n = columnCount_ * 3;
     for (int dy = fromRow; dy < toRow; ++dy) {
         // Vertical pass: the rows under this target row, summed with integer weights. The
         // loop over bytes is plain enough for the compiler to vectorise.
@@ -165,13 +165,10 @@ void TBitmapScaler::RenderRows(const TBitmap& source, int fromRow, int toRow, in
     }
 }
 
-const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect visible) {
+int TBitmapScaler::Prepare(const TBitmap& source, QSize destSize, QRect visible, int lanes) {
     visible = visible.intersected(QRect(QPoint(0, 0), destSize));
     const int sw = source.Width(), sh = source.Height();
-    if (visible.isEmpty() || sw <= 0 || sh <= 0) {
-        static const QImage empty;
-        return empty;
-    }
+    if (visible.isEmpty() || sw <= 0 || sh <= 0) return 0;
     const int vw = visible.width(), vh = visible.height();
     if (buffer_.width() < vw || buffer_.height() < vh) {
         buffer_ = QImage(std::max(vw, buffer_.width()), std::max(vh, buffer_.height()), QImage::Format_RGB32);
@@ -185,30 +182,49 @@ const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect
         firstColumn = std::min(firstColumn, tap.index);
         lastColumn = std::max(lastColumn, tap.index);
     }
-    const int columnCount = lastColumn - firstColumn + 1;
+    firstColumn_ = firstColumn;
+    columnCount_ = lastColumn - firstColumn + 1;
+    width_ = vw;
     IntegerWeights(xTaps_, xWeights_);
     IntegerWeights(yTaps_, yWeights_);
     // Taken once here: scanLine() on a shared image would detach it from every part at once.
     bits_ = buffer_.bits();
     bytesPerLine_ = buffer_.bytesPerLine();
 
+    const bool expand = source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice;
+    if (int(lanes_.size()) < lanes) lanes_.resize(size_t(lanes));
+    for (int p = 0; p < lanes; ++p) {
+        lanes_[size_t(p)].columns.resize(size_t(columnCount_) * 3);
+        if (expand) lanes_[size_t(p)].rowBytes.resize(size_t(sw) * 3);
+    }
+    return vh;
+}
+
+int TBitmapScaler::SourceRowsFor(int row) const {
+    // The taps of a target row run over increasing source rows.
+    return yTaps_.taps[size_t(yTaps_.first[size_t(row) + 1] - 1)].index + 1;
+}
+
+void TBitmapScaler::RenderRows(const TBitmap& source, int fromRow, int toRow, int lane) {
+    FilterRows(source, fromRow, toRow, lanes_[size_t(lane)]);
+}
+
+const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect visible) {
     // Target rows are split over the cores; each part has its own buffers, so the result is
     // the same however the rows fall. Small renders are not worth waking the workers for.
     TWorkerPool& pool = TWorkerPool::Shared();
-    const bool split = int64_t(yTaps_.taps.size()) * columnCount >= 256 * 1024 && vh >= 2 * pool.Parts();
-    const int parts = split ? pool.Parts() : 1;
-    const bool expand = source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice;
-    if (int(lanes_.size()) < parts) lanes_.resize(size_t(parts));
-    for (int p = 0; p < parts; ++p) {
-        lanes_[size_t(p)].columns.resize(size_t(columnCount) * 3);
-        if (expand) lanes_[size_t(p)].rowBytes.resize(size_t(sw) * 3);
+    const int rows = Prepare(source, destSize, visible, pool.Parts());
+    if (rows == 0) {
+        static const QImage empty;
+        return empty;
     }
+    const bool split = int64_t(yTaps_.taps.size()) * columnCount_ >= 256 * 1024 && rows >= 2 * pool.Parts();
+    const int parts = split ? pool.Parts() : 1;
     if (parts == 1) {
-        RenderRows(source, 0, vh, firstColumn, columnCount, vw, lanes_[0]);
+        RenderRows(source, 0, rows, 0);
     } else {
         pool.Run([&](int part) {
-            RenderRows(source, int(int64_t(vh) * part / parts), int(int64_t(vh) * (part + 1) / parts), firstColumn,
-                       columnCount, vw, lanes_[size_t(part)]);
+            RenderRows(source, int(int64_t(rows) * part / parts), int(int64_t(rows) * (part + 1) / parts), part);
         });
     }
     return buffer_;

@@ -18,6 +18,16 @@ public:
     // is its top-left visible.size() pixels, in QImage::Format_RGB32.
     const QImage& Render(const TBitmap& source, QSize destSize, QRect visible);
 
+    // Rendering in steps, for a source that is still being filled from the top: Prepare once
+    // (the source has its final size and format), then RenderRows over the target rows in any
+    // split, each part in a lane of its own; Result holds what has been rendered. Prepare
+    // returns the number of target rows, 0 when there is nothing to render.
+    int Prepare(const TBitmap& source, QSize destSize, QRect visible, int lanes);
+    // How many source rows from the top target row `row` reads.
+    int SourceRowsFor(int row) const;
+    void RenderRows(const TBitmap& source, int fromRow, int toRow, int lane);
+    const QImage& Result() const { return buffer_; }
+
 private:
     struct Tap {
         int index;
@@ -35,8 +45,7 @@ private:
     };
     static void IntegerWeights(const Taps& taps, std::vector<uint16_t>& out);
     static const uint8_t* SourceRow(const TBitmap& source, int row, std::vector<uint8_t>& rowBytes);
-    void RenderRows(const TBitmap& source, int fromRow, int toRow, int firstColumn, int columnCount, int width,
-                    Lane& lane);
+    void FilterRows(const TBitmap& source, int fromRow, int toRow, Lane& lane);
 
     QImage buffer_;
     uchar* bits_ = nullptr;
@@ -44,6 +53,8 @@ private:
     Taps xTaps_, yTaps_;
     std::vector<Lane> lanes_;
     std::vector<uint16_t> xWeights_, yWeights_; // 8-bit weights of the taps, 256 per target pixel
+    // The source columns under the visible part, and the visible width, as prepared.
+    int firstColumn_ = 0, columnCount_ = 0, width_ = 0;
 };
 
 } // namespace zapic

@@ -71,9 +71,15 @@ void TImage::ApplyAutoSize() {
     if (w > 0 && h > 0) resize(w, h);
 }
 
+void TImage::AdoptRendering(QImage rendering) {
+    rendering_ = std::move(rendering);
+    update();
+}
+
 void TImage::PictureChanged() {
     convertedValid_ = false;
     converted_.reset();
+    rendering_ = QImage();
     ApplyAutoSize();
     update();
 }
@@ -120,9 +126,13 @@ void TImage::paintEvent(QPaintEvent* event) {
     const QRect target = PictureRect();
     const QRect visible = event->rect().intersected(target);
     if (visible.isEmpty()) return;
+    QPainter painter(this);
+    if (!rendering_.isNull() && rendering_.size() == target.size()) {
+        painter.drawImage(visible.topLeft(), rendering_, visible.translated(-target.topLeft()));
+        return;
+    }
     const QImage& scaled = scaler_.Render(*bitmap, target.size(), visible.translated(-target.topLeft()));
     if (scaled.isNull()) return;
-    QPainter painter(this);
     painter.drawImage(visible.topLeft(), scaled, QRect(QPoint(0, 0), visible.size()));
 }
 

@@ -45,6 +45,10 @@ public:
     // The bitmap that painting reads: the picture's own bitmap, or one made from another
     // graphic by assignment; null when there is nothing to paint.
     const TBitmap* DisplayBitmap();
+    // A rendering of the current picture at the size the control paints it, made while the
+    // picture loaded; painting copies it instead of scaling again until the picture or that
+    // size changes.
+    void AdoptRendering(QImage rendering);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<TBitmap> converted_;
     bool convertedValid_ = false;
     TBitmapScaler scaler_;
+    QImage rendering_;
 };
 
 } // namespace zapic

@@ -81,6 +81,20 @@ void BM_DecodeJPEG(benchmark::State& state) {
     }
 }
 
+// The same decode into one bitmap kept between runs, as the slide show keeps its buffers: the
+// slide's overhead without the gain of not asking the system for fresh memory.
+void BM_DecodeJPEGIntoKeptBitmap(benchmark::State& state) {
+    Stage& s = TheStage();
+    const std::string path = QFile::encodeName(s.photo).toStdString();
+    TBitmap bitmap;
+    for (auto _ : state) {
+        TPicture picture;
+        picture.LoadFromFile(path);
+        bitmap.Assign(*picture.Graphic());
+        benchmark::DoNotOptimize(bitmap.Bits());
+    }
+}
+
 void BM_SlideOnScreen(benchmark::State& state) {
     Stage& s = TheStage();
     for (auto _ : state) {
@@ -90,8 +104,11 @@ void BM_SlideOnScreen(benchmark::State& state) {
 }
 
 // Times on a shared machine drift; the fastest of several repetitions is compared.
-#define ZAPIC_SLIDE_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5)
+// Processor time is that of the whole process, so the core that scales the slide counts too.
+#define ZAPIC_SLIDE_BENCH(fn)                                                                                  \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3)->Repetitions(5)
 ZAPIC_SLIDE_BENCH(BM_DecodeJPEG);
+ZAPIC_SLIDE_BENCH(BM_DecodeJPEGIntoKeptBitmap);
 ZAPIC_SLIDE_BENCH(BM_SlideOnScreen);
 
 class BestReporter : public benchmark::ConsoleReporter {
@@ -133,15 +150,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [](std::map<std::string, double>& best, const char* clock) {
-        if (!best.count("BM_DecodeJPEG") || !best.count("BM_SlideOnScreen")) return 0.0;
-        const double decode = best["BM_DecodeJPEG"], slide = best["BM_SlideOnScreen"];
-        std::printf("%s: slide 4000 x 3000 on a 1920 x 1080 stage %.1f ms, decode alone %.1f ms, ratio %.3f (limit 1.2)\n",
-                    clock, slide, decode, slide / decode);
+    auto ratio = [](std::map<std::string, double>& best, const char* clock, const char* decodeName) {
+        if (!best.count(decodeName) || !best.count("BM_SlideOnScreen")) return 0.0;
+        const double decode = best[decodeName], slide = best["BM_SlideOnScreen"];
+        std::printf("%s: slide 4000 x 3000 on a 1920 x 1080 stage %.1f ms, %s %.1f ms, ratio %.3f (limit 1.2)\n", clock,
+                    slide, decodeName + 3, decode, slide / decode);
         return slide / decode;
     };
-    ratio(reporter.bestReal, "real time");
-    // Processor time is what the comparison rests on: on a shared machine the wall clock also
-    // counts the waits for a core.
-    return ratio(reporter.bestCpu, "processor time") <= 1.2 ? 0 : 1;
+    // The goal: on the screen within 1.2 times a plain decode, by the wall clock. The other
+    // figures show what the kept buffers and the second core are worth.
+    const double verdict = ratio(reporter.bestReal, "real time", "BM_DecodeJPEG");
+    ratio(reporter.bestReal, "real time", "BM_DecodeJPEGIntoKeptBitmap");
+    ratio(reporter.bestCpu, "processor time", "BM_DecodeJPEG");
+    ratio(reporter.bestCpu, "processor time", "BM_DecodeJPEGIntoKeptBitmap");
+    return verdict > 0 && verdict <= 1.2 ? 0 : 1;
 }

@@ -161,7 +161,8 @@ void CMYKToBGR(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
     }
 }
 
-void DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress) {
+void DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress,
+                const std::function<void(int)>& rowsDone) {
     auto d = std::make_unique<Decoder>();
     if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
     d->Create(data.data(), data.size());
@@ -187,6 +188,7 @@ void DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::fu
         int got = int(jpeg_read_scanlines(&d->cinfo, rows, JDIMENSION(batch)));
         if (cmyk)
             for (int i = 0; i < got; ++i) CMYKToBGR(rows[i], target.ScanLine(y + i), width, d->cinfo.saw_Adobe_marker);
+        if (rowsDone && got > 0) rowsDone(y + got);
         if (progress) {
             int percent = int(int64_t(y + got) * 100 / height);
             if (percent >= reported + 5) {
@@ -289,7 +291,7 @@ void TJPEGImage::ReadHeader() {
     orientation_ = info.orientation;
 }
 
-void TJPEGImage::DecodeInto(TBitmap& target) const {
+void TJPEGImage::DecodeInto(TBitmap& target, const std::function<void(int)>& rowsDone) const {
     if (data_.empty()) throw EInvalidGraphic("JPEG image is empty");
     auto* self = const_cast<TJPEGImage*>(this);
     self->Progress(TProgressStage::psStarting, 0, false, TRect{}, "");
@@ -299,7 +301,7 @@ void TJPEGImage::DecodeInto(TBitmap& target) const {
             report = [self](int percent) {
                 self->Progress(TProgressStage::psRunning, uint8_t(percent), false, TRect{}, "");
             };
-        DecodeJPEG(data_, target, report);
+        DecodeJPEG(data_, target, report, rowsDone);
     } catch (...) {
         self->Progress(TProgressStage::psEnding, 0, false, TRect{}, "");
         throw;

@@ -2,6 +2,7 @@
 // JPEG pictures over the libjpeg API. The object keeps the compressed bytes and, on demand, a
 // decoded 24-bit bitmap; libjpeg's errors become EInvalidGraphic instead of ending the process.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     bool AssignTo(TPersistent& destination) const override;
     void Draw(TCanvas& canvas, const TRect& rect) const override;
 
+    // Decodes the data into `target` as AssignTo does, without keeping a copy here. After each
+    // band of rows, `rowsDone` is told how many rows from the top are final, so a reader can
+    // follow the decode; the target has its final size and format from the first call on.
+    void DecodeInto(TBitmap& target, const std::function<void(int rows)>& rowsDone = {}) const;
+
     // Takes the rest of the stream as JPEG data; the header is checked now, the pixels are
     // decoded when first needed.
     void LoadFromStream(TStream& stream) override;
@@ -62,7 +68,6 @@ public:
     const char* ClassName() const override { return "TJPEGImage"; }
 
 private:
-    void DecodeInto(TBitmap& target) const;
     void ReadHeader();
     std::vector<uint8_t> Encode(const TBitmap& source) const;
     void FreeBitmap();

@@ -41,10 +41,15 @@ std::string ExtractFileExtLower(const std::string& fileName) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) { ExchangeGraphic(std::move(graphic)); }
+
+std::unique_ptr<TGraphic> TPicture::ExchangeGraphic(std::unique_ptr<TGraphic> graphic) {
+    std::unique_ptr<TGraphic> previous = std::move(graphic_);
+    if (previous) previous->OnChange = nullptr;
     graphic_ = std::move(graphic);
     if (graphic_) graphic_->OnChange = [this](void*) { GraphicChanged(); };
     GraphicChanged();
+    return previous;
 }
 
 TBitmap& TPicture::Bitmap() {

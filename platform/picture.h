@@ -33,6 +33,8 @@ public:
     // The held graphic (borrowed), or none.
     TGraphic* Graphic() const { return graphic_.get(); }
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
+    // Holds `graphic` instead and hands back the one held before, no longer tied to this picture.
+    std::unique_ptr<TGraphic> ExchangeGraphic(std::unique_ptr<TGraphic> graphic);
     // The graphic as a bitmap: replaces any other graphic by an empty bitmap first.
     TBitmap& Bitmap();
     int Width() const;

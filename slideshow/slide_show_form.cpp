@@ -1,5 +1,7 @@
 #include "slideshow/slide_show_form.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include "app/file_list_box.h"
 #include "app/image_control.h"
 #include "app/main_form.h"
+#include "app/progressive_scale.h"
 #include "app/services.h"
 #include "app/zoom.h"
 #include "platform/bitmap.h"
@@ -132,6 +135,7 @@ void TSlideShowForm::Image1Click(QObject*) { close(); }
 
 void TSlideShowForm::FormClose() {
     NextSlideIndex = 0;
+    spareBitmap_.reset();
     Image1->hide();
     ShowClosed = true;
     Timer1->stop();
@@ -173,12 +177,23 @@ bool TSlideShowForm::LoadSlide(int index) {
         graphic->LoadFromFile(name);
         // JPEG pixels are decoded on first use; decoding them now lets damaged data fail the
         // load while the previous slide is still held, and leaves the control a bitmap to paint.
+        QImage rendering;
         if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
-            auto bitmap = std::make_unique<TBitmap>();
-            bitmap->Assign(*jpeg);
+            std::unique_ptr<TBitmap> bitmap = spareBitmap_ ? std::move(spareBitmap_) : std::make_unique<TBitmap>();
+            try {
+                // The slide is scaled for the stage on another core while it decodes.
+                TProgressiveScale scale(*bitmap, ShownSize(jpeg->Width(), jpeg->Height()));
+                jpeg->DecodeInto(*bitmap, [&scale](int rows) { scale.RowsReady(rows); });
+                rendering = scale.Finish();
+            } catch (...) {
+                spareBitmap_ = std::move(bitmap);
+                throw;
+            }
             graphic = std::move(bitmap);
         }
-        Image1->Picture().SetGraphic(std::move(graphic));
+        std::unique_ptr<TGraphic> previous = Image1->Picture().ExchangeGraphic(std::move(graphic));
+        if (dynamic_cast<TBitmap*>(previous.get())) spareBitmap_.reset(static_cast<TBitmap*>(previous.release()));
+        Image1->AdoptRendering(std::move(rendering));
         return true;
     } catch (const std::exception& error) {
         qCInfo(lcSlides) << "slide not loaded:" << path << error.what();
@@ -190,13 +205,21 @@ void TSlideShowForm::PlaceSlide() {
     // With auto-size the control took the picture's size (or kept its own, without one).
     const int32_t w = Image1->Width(), h = Image1->Height();
     const int32_t cw = width(), ch = height();
-    if (FitSlides() || w >= cw || h >= ch) ApplyZoom(*Image1, w, h, FitPercent(w, h, cw, ch));
+    if (ZoomsSlide(w, h)) ApplyZoom(*Image1, w, h, FitPercent(w, h, cw, ch));
     Image1->move(cw / 2 - Image1->Width() / 2, ch / 2 - Image1->Height() / 2);
     Image1->show();
     Label1->raise();
     Label2->raise();
     // On the screen before anything else runs: a zero delay then follows the picture.
     repaint();
+}
+
+bool TSlideShowForm::ZoomsSlide(int32_t w, int32_t h) const { return FitSlides() || w >= width() || h >= height(); }
+
+QSize TSlideShowForm::ShownSize(int32_t w, int32_t h) const {
+    if (!ZoomsSlide(w, h)) return QSize(w, h);
+    const int32_t percent = FitPercent(w, h, width(), height());
+    return QSize(std::max(ZoomLength(w, percent), 0), std::max(ZoomLength(h, percent), 0));
 }
 
 void TSlideShowForm::ShuffleSlides() {

@@ -1,9 +1,11 @@
 #pragma once
 // The full-screen slide show window: the files of the main window's list or the playlist, one
 // at a time on a black stage, advanced by a timer or by key presses; a click ends the show.
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/forms.h"
 
@@ -12,6 +14,7 @@ class QTimer;
 
 namespace zapic {
 
+class TBitmap;
 class TImage;
 class TServices;
 
@@ -75,6 +78,9 @@ private:
     // The full path of a SlideList entry: one without a folder lies in the file list's folder.
     QString SlidePath(const QString& entry) const;
     bool LoadSlide(int index);
+    // Whether a picture of w x h is fitted to the stage, and the size it is shown at.
+    bool ZoomsSlide(int32_t w, int32_t h) const;
+    QSize ShownSize(int32_t w, int32_t h) const;
     void PlaceSlide();
     TServices& Services() const;
     // Runs a handler; a failure it does not catch goes to the application's error box.
@@ -82,6 +88,9 @@ private:
     void Guarded(F&& handler);
 
     TForms& forms_;
+    // The bitmap of the slide before the one on show: the next JPEG slide is decoded into it,
+    // so a show of same-sized photos reuses two buffers instead of allocating one per slide.
+    std::unique_ptr<TBitmap> spareBitmap_;
     bool pressed_ = false; // the left button went down on the stage
 };
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <QScrollBar>
 
 #include "app/bitmap_scaler.h"
 #include "app/image_control.h"
+#include "app/progressive_scale.h"
 #include "app/scroll_box.h"
 #include "platform/bitmap.h"
 
@@ -92,6 +96,47 @@ TEST(BitmapScaler, ARenderSplitOverTheCoresMatchesOneMadeStripByStrip) {
                     << "row " << top + y;
             }
         }
+    }
+}
+
+TEST(ProgressiveScale, ARenderMadeWhileTheSourceFillsMatchesOneMadeAfterwards) {
+    // The source is copied into the target in bands; rows not yet copied hold a colour that
+    // would show in the result if the rendering read them too early.
+    struct Case {
+        const char* name;
+        QSize source, dest;
+        int band;
+    };
+    const Case cases[] = {
+        {"shrink", {1501, 1123}, {613, 461}, 16},
+        {"enlarge", {50, 40}, {173, 131}, 3},
+        {"same size", {64, 48}, {64, 48}, 1},
+        {"one band", {30, 20}, {10, 7}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = ramp(c.source.width(), c.source.height());
+        for (int y = 0; y < source->Height(); y += 5) source->ScanLine(y)[0] = 255;
+        TBitmap target(c.source.width(), c.source.height(), TPixelFormat::pf24bit);
+        for (int y = 0; y < target.Height(); ++y) std::memset(target.ScanLine(y), 0xAB, size_t(target.Width()) * 3);
+        const size_t rowBytes = size_t(source->Width()) * 3;
+
+        TProgressiveScale scale(target, c.dest);
+        for (int top = 0; top < source->Height(); top += c.band) {
+            const int end = std::min(top + c.band, source->Height());
+            for (int y = top; y < end; ++y) std::memcpy(target.ScanLine(y), source->ScanLine(y), rowBytes);
+            scale.RowsReady(end);
+            // Time for the rendering to run ahead, were it to read rows not yet in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const QImage made = scale.Finish();
+
+        TBitmapScaler after;
+        const QImage& expected = after.Render(*source, c.dest, QRect(QPoint(0, 0), c.dest));
+        ASSERT_EQ(made.size(), c.dest);
+        for (int y = 0; y < c.dest.height(); ++y)
+            ASSERT_EQ(0, std::memcmp(made.constScanLine(y), expected.constScanLine(y), size_t(c.dest.width()) * 4))
+                << "row " << y;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +202,28 @@ TEST(JPEGImage, DecodesIntoAFittingTargetInPlace) {
     EXPECT_EQ(other.PixelFormat(), TPixelFormat::pf24bit);
     EXPECT_EQ(other.Width(), 40);
     EXPECT_TRUE(other.ColorTable().empty());
+}
+
+TEST(JPEGImage, DecodeIntoTellsWhichRowsAreFinalAsItGoes) {
+    // What a reader sees of the reported rows at each call must be what they hold at the end.
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        auto jpeg = Load(Encode(Gradient(40, 70), 90, progressive, false));
+        TBitmap target;
+        std::vector<int> calls;
+        std::vector<std::vector<uint8_t>> seen;
+        jpeg->DecodeInto(target, [&](int rows) {
+            ASSERT_EQ(target.Height(), 70) << "the target has its size before the first rows";
+            calls.push_back(rows);
+            const int from = seen.empty() ? 0 : int(seen.size());
+            for (int y = from; y < rows; ++y) seen.emplace_back(target.ScanLine(y), target.ScanLine(y) + 40 * 3);
+        });
+        ASSERT_FALSE(calls.empty());
+        EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+        EXPECT_EQ(calls.back(), 70);
+        ASSERT_EQ(seen.size(), 70u);
+        for (int y = 0; y < 70; ++y) ASSERT_EQ(0, std::memcmp(seen[size_t(y)].data(), target.ScanLine(y), 40 * 3)) << y;
+    }
 }
 
 TEST(JPEGImage, CMYKDataBecomes24BitColour) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/bitmap_scaler.h"
 #include "app/directory_list_box.h"
 #include "app/file_list_box.h"
 #include "app/image_control.h"
@@ -393,6 +394,66 @@ TEST_F(SlideShowTest, AJPEGWhosePixelsCannotBeDecodedFailsTheLoad) {
     EXPECT_EQ(counter(), "1 / 2");
     ASSERT_NE(form().Image1->DisplayBitmap(), nullptr) << "the previous slide is still shown";
     EXPECT_EQ(form().Image1->DisplayBitmap()->Width(), 64);
+}
+
+// The pixels of a JPEG file as the stage shows it at `size`.
+QImage JPEGAsShown(const QString& path, QSize size) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(QFile::encodeName(path).toStdString());
+    TBitmap pixels;
+    pixels.Assign(jpeg);
+    TBitmapScaler scaler;
+    return scaler.Render(pixels, size, QRect(QPoint(0, 0), size)).copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(SlideShowTest, JPEGSlidesOfOneSizeEachShowTheirOwnPixels) {
+    // Slides of one size reuse each other's buffers; a failed one must not touch the slide on
+    // show, nor leave anything behind in the next.
+    // The playlist plays in sorted order.
+    const QString a = picture(QStringLiteral("1.jpg")), b = picture(QStringLiteral("2.jpg")),
+                  bad = picture(QStringLiteral("3.jpg")), again = picture(QStringLiteral("4.jpg"));
+    test::WriteJPEG(a, 1200, 900);
+    {
+        TBitmap flipped(1200, 900, TPixelFormat::pf24bit);
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1200; ++x) {
+                uint8_t* px = flipped.ScanLine(y) + 3 * x;
+                px[0] = uint8_t(255 - x * 255 / 1199), px[1] = uint8_t((x + y) & 0xFF), px[2] = 40;
+            }
+        TJPEGImage jpeg;
+        jpeg.Assign(flipped);
+        jpeg.SaveToFile(QFile::encodeName(b).toStdString());
+        // Same size, but the first component asks for a quantisation table the file lacks.
+        QFile in(b);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        ASSERT_GT(sof, 0);
+        bytes[sof + 12] = 3;
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    ASSERT_TRUE(QFile::copy(a, again));
+    writePlaylist({a, b, bad, again});
+    setup().useplaylist->setChecked(true);
+    watch();
+    options(false, 5);
+    start();
+    const QSize fitted(1020, 765);
+    auto onStage = [&] { return form().Image1->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_EQ(form().Image1->size(), fitted);
+    const QImage shownA = JPEGAsShown(a, fitted), shownB = JPEGAsShown(b, fitted);
+    ASSERT_NE(shownA, shownB);
+    EXPECT_EQ(onStage(), shownA);
+    QTest::keyClick(&form(), 'n');
+    EXPECT_EQ(onStage(), shownB);
+    QTest::keyClick(&form(), 'n');
+    EXPECT_EQ(p->services.Sounds, std::vector<TSound>({TSound::Exclamation}));
+    EXPECT_EQ(onStage(), shownB) << "the failed slide left the one on show alone";
+    QTest::keyClick(&form(), 'n');
+    EXPECT_EQ(counter(), "4 / 4");
+    EXPECT_EQ(onStage(), shownA);
 }
 
 TEST_F(SlideShowTest, AnEmptyListClosesAtOnceOrBeepsOnEveryWrap) {
