@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/file_list_box.h"
@@ -235,6 +236,14 @@ QString TSlideShowForm::SlidePath(const QString& entry) const {
     return folder + entry;
 }
 
+void TSlideShowForm::CoverScreen() {
+    // Maximised is a request to the window manager; without one the window would keep its own
+    // size, so the stage also takes the work area of the main window's screen itself.
+    QScreen* target = forms_.MainForm ? forms_.MainForm->screen() : screen();
+    if (target) setGeometry(target->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 // --- events ----------------------------------------------------------------------------------
 
 bool TSlideShowForm::event(QEvent* event) {
@@ -247,6 +256,7 @@ bool TSlideShowForm::event(QEvent* event) {
 }
 
 void TSlideShowForm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) CoverScreen();
     QWidget::showEvent(event);
     if (!event->spontaneous()) Guarded([&] { FormShow(); });
 }

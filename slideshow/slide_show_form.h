@@ -82,6 +82,7 @@ private:
     bool ZoomsSlide(int32_t w, int32_t h) const;
     QSize ShownSize(int32_t w, int32_t h) const;
     void PlaceSlide();
+    void CoverScreen();
     TServices& Services() const;
     // Runs a handler; a failure it does not catch goes to the application's error box.
     template <typename F>
