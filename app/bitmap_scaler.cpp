@@ -127,8 +127,9 @@ void TBitmapScaler::IntegerWeights(const Taps& taps, std::vector<uint16_t>& out)
     }
 }
 
-// Wider vectors where the processor has them; the integer sums are the same either way.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Wider vectors where the processor has them; the integer sums are the same either way. The
+// thread sanitizer cannot run the chooser, which runs before it is set up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void TBitmapScaler::FilterRows(const TBitmap& source, int fromRow, int toRow, Lane& lane) {

@@ -142,7 +142,7 @@ void ImportBitmap(TGIFSubImage& frame, const TBitmap& bitmap) {
     } else {
         TGIFImage* image = frame.OwnerImage();
         TBitmap source(bitmap);
-        rendered = ReduceBitmap(source, TColorReduction(image ? image->ReductionMethod : rdCube216),
+        rendered = ReduceBitmap(source, image ? TColorReduction(image->ReductionMethod) : rdCube216,
                                 TDitherMode(image ? image->DitherMethod : 0), image ? image->ReductionDepth : 8, nullptr);
         f = rendered->PixelFormat();
     }
