@@ -363,21 +363,23 @@ TEST_F(SlideShowTest, AFailedSlideBeepsKeepsThePictureAndLabelsAndIsPassedOver) 
     EXPECT_EQ(form().Label2->text(), entries[5]);
 }
 
+// A copy of a baseline JPEG whose first component asks for a quantisation table that the file
+// does not hold: the header reads, only decoding the pixels fails.
+bool CopyWithoutQuantisationTable(const QString& from, const QString& to) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = in.readAll();
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof <= 0 || sof + 12 >= bytes.size()) return false;
+    bytes[sof + 12] = 3;
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 TEST_F(SlideShowTest, AJPEGWhosePixelsCannotBeDecodedFailsTheLoad) {
-    // The header reads, but the first component asks for a quantisation table that the file
-    // does not hold: only decoding the pixels finds that out.
     const QString good = picture(QStringLiteral("1.jpg")), bad = picture(QStringLiteral("2.jpg"));
     test::WriteJPEG(good, 64, 48);
-    QFile file(good);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    ASSERT_GT(sof, 0);
-    bytes[sof + 12] = 3;
-    QFile out(bad);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
+    ASSERT_TRUE(CopyWithoutQuantisationTable(good, bad));
     {
         TJPEGImage jpeg;
         ASSERT_NO_THROW(jpeg.LoadFromFile(QFile::encodeName(bad).toStdString()));
@@ -408,8 +410,7 @@ QImage JPEGAsShown(const QString& path, QSize size) {
 
 TEST_F(SlideShowTest, JPEGSlidesOfOneSizeEachShowTheirOwnPixels) {
     // Slides of one size reuse each other's buffers; a failed one must not touch the slide on
-    // show, nor leave anything behind in the next.
-    // The playlist plays in sorted order.
+    // show, nor leave anything behind in the next. The playlist plays in sorted order.
     const QString a = picture(QStringLiteral("1.jpg")), b = picture(QStringLiteral("2.jpg")),
                   bad = picture(QStringLiteral("3.jpg")), again = picture(QStringLiteral("4.jpg"));
     test::WriteJPEG(a, 1200, 900);
@@ -423,17 +424,8 @@ TEST_F(SlideShowTest, JPEGSlidesOfOneSizeEachShowTheirOwnPixels) {
         TJPEGImage jpeg;
         jpeg.Assign(flipped);
         jpeg.SaveToFile(QFile::encodeName(b).toStdString());
-        // Same size, but the first component asks for a quantisation table the file lacks.
-        QFile in(b);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QByteArray bytes = in.readAll();
-        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-        ASSERT_GT(sof, 0);
-        bytes[sof + 12] = 3;
-        QFile out(bad);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
     }
+    ASSERT_TRUE(CopyWithoutQuantisationTable(b, bad));
     ASSERT_TRUE(QFile::copy(a, again));
     writePlaylist({a, b, bad, again});
     setup().useplaylist->setChecked(true);
