@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "app/file_list_box.h"
@@ -19,10 +20,15 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model
     setUniformRowHeights(true);
     setAnimated(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The model lists folders in the background: the current folder is shown once it is there.
-    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
-        if (revealPending_) Reveal();
-    });
+    // The model lists folders in the background: the current folder is shown once it is there,
+    // and kept in view while rows are added and sorted above it.
+    auto follow = [this] {
+        if (revealPending_ || following_) QueueReveal();
+    };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, follow);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { StopFollowing(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (!current.isValid() || entering_) return;
@@ -58,6 +64,30 @@ void TDirectoryListBox::showEvent(QShowEvent* event) {
     if (revealPending_) QTimer::singleShot(0, this, [this] { Reveal(); });
 }
 
+void TDirectoryListBox::mousePressEvent(QMouseEvent* event) {
+    StopFollowing();
+    QTreeView::mousePressEvent(event);
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    StopFollowing();
+    QTreeView::keyPressEvent(event);
+}
+
+void TDirectoryListBox::wheelEvent(QWheelEvent* event) {
+    StopFollowing();
+    QTreeView::wheelEvent(event);
+}
+
+void TDirectoryListBox::QueueReveal() {
+    if (revealQueued_) return;
+    revealQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        revealQueued_ = false;
+        Reveal();
+    });
+}
+
 void TDirectoryListBox::Reveal() {
     QModelIndex index = model_->index(directory_);
     if (!index.isValid()) return;
@@ -65,7 +95,9 @@ void TDirectoryListBox::Reveal() {
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
     setCurrentIndex(index);
     expand(index);
-    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    // Centred when it comes into view; left where it is when it can be seen already.
+    const bool seen = viewport()->rect().contains(visualRect(index));
+    scrollTo(index, seen ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtCenter);
     entering_ = false;
     // Done once the folder's own row can be seen; until then every listing and showing retries.
     revealPending_ = !isVisible() || !visualRect(index).isValid();
@@ -78,6 +110,7 @@ void TDirectoryListBox::Enter(const QString& directory) {
     }
     directory_ = directory;
     revealPending_ = true;
+    following_ = true;
     Reveal();
     if (fileList_) fileList_->SetDirectory(directory);
     emit DirectoryChanged();

@@ -34,10 +34,15 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void Enter(const QString& directory);
     void Reveal();
+    void QueueReveal();
+    void StopFollowing() { following_ = false; }
 
     QFileSystemModel* model_;
     TFileListBox* fileList_ = nullptr;
@@ -45,6 +50,10 @@ private:
     QString directory_;
     bool entering_ = false;
     bool revealPending_ = false;
+    // While the model lists folders around the current one, rows come and go above it; it is
+    // brought back into view after each change until the user scrolls or picks.
+    bool following_ = false;
+    bool revealQueued_ = false;
 };
 
 } // namespace zapic

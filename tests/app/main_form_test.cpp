@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QMimeData>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -281,6 +284,26 @@ TEST_F(MainFormTest, TheFileListFiltersWithoutRegardToCaseAndSortsNaturally) {
     EXPECT_EQ(panel(p, 2), "3 files");
     EXPECT_THROW(p.form().RzDirectoryListBox1->SetDirectory(path("no-such-folder")), EInOutError);
     EXPECT_EQ(p.form().RzFileListBox1->Directory(), dir.path());
+}
+
+TEST_F(MainFormTest, TheFolderTreeKeepsTheCurrentFolderInViewWhileTheFoldersAboveItAreListed) {
+    // Forty folders sort before the way down: listing them pushes the current one down.
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("z/deep")));
+    test::Program p;
+    p.form().show();
+    TDirectoryListBox& tree = *p.form().RzDirectoryListBox1;
+    tree.SetDirectory(path("z/deep"));
+    auto inView = [&] {
+        const QModelIndex current = tree.currentIndex();
+        const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+        return current.isValid() && model->filePath(current) == path("z/deep") &&
+               tree.viewport()->rect().contains(tree.visualRect(current));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(inView, 5000));
+    // The listings of the folders above end in the background; the folder stays in view.
+    QTest::qWait(500);
+    EXPECT_TRUE(inView());
 }
 
 } // namespace
