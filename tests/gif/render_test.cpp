@@ -175,7 +175,8 @@ TEST_F(RenderTest, DitheredTransparentPixelsTakeTheCubeIndexOfTheirColour) {
         ASSERT_NE(bitmap, nullptr);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
-                if ((x + y) % 3 == 0) EXPECT_EQ(bitmap->ScanLine(y)[x], c.fill) << c.name << " " << x << "," << y;
+                if ((x + y) % 3 != 0) continue;
+                EXPECT_EQ(bitmap->ScanLine(y)[x], c.fill) << c.name << " " << x << "," << y;
             }
         // Frame and image palettes are the cube.
         EXPECT_EQ(f.FramePalette()->EntryCount(), 256);  // the bitmap's colour table
