@@ -1,5 +1,6 @@
 #include "gif/lzw_encoder.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -47,9 +48,15 @@ inline void Store32(uint8_t* to, uint32_t v) {
 // The whole pixel loop keeps its state in locals: the code stream gathers in a 64-bit
 // accumulator that goes out four bytes at a time, and one probe sequence both finds a string
 // and, when it is missing, gives the free slot where it goes.
+//
+// Besides the hash table, each string remembers the child it last had (itself followed by one
+// pixel, as pixel << 12 | code; all ones when there is none): pictures repeat, so the walk along
+// a string mostly takes the same turns again, and a direct look-up is quicker than hashing.
 void TLZWEncoder::CompressPixels() {
     auto table = std::make_unique<THashTable>();
     uint32_t* const slots = table->Slots;
+    auto children = std::make_unique<std::array<uint32_t, 4096>>();
+    uint32_t* const child = children->data();
     constexpr unsigned kBufferSize = 4096;
     uint8_t buffer[kBufferSize + 8];
     unsigned fill = 0;
@@ -82,6 +89,7 @@ void TLZWEncoder::CompressPixels() {
         codeSize = initialSize;
         maxCode = initialMax;
         std::memset(slots, 0xFF, sizeof(table->Slots));
+        children->fill(~0u);
         next = int(clearCode) + 2;
     };
     // Whole bytes go out, the bits of a partial byte stay with the base packing.
@@ -120,23 +128,22 @@ void TLZWEncoder::CompressPixels() {
         }
         while (p != stop) {
             const uint32_t c = *p++;
+            const uint32_t remembered = child[prefix];
+            if ((remembered >> 12) == c) {
+                prefix = remembered & 0xFFF;
+                continue;
+            }
             const uint32_t key = (prefix << 8) | c;
             uint32_t slot = THashTable::HashSlot(key);
             uint32_t entry = slots[slot];
-            if ((entry >> 12) == key) {
-                prefix = entry & 0xFFF;
-                continue;
-            }
-            bool found = false;
-            while (entry < (THashTable::FreeKey << 12)) {
+            bool found = (entry >> 12) == key;
+            while (!found && entry < (THashTable::FreeKey << 12)) {
                 slot = THashTable::NextSlot(slot);
                 entry = slots[slot];
-                if ((entry >> 12) == key) {
-                    found = true;
-                    break;
-                }
+                found = (entry >> 12) == key;
             }
             if (found) {
+                child[prefix] = (c << 12) | (entry & 0xFFF);
                 prefix = entry & 0xFFF;
                 continue;
             }
@@ -145,11 +152,13 @@ void TLZWEncoder::CompressPixels() {
                 ++codeSize;
                 maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
             }
-            prefix = c;
             if (next < 4095) {
                 slots[slot] = (key << 12) | uint32_t(next);
+                child[prefix] = (c << 12) | uint32_t(next);
                 ++next;
+                prefix = c;
             } else {
+                prefix = c;
                 clear();
             }
         }
