@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "app/natural_order.h"
@@ -35,10 +36,22 @@ TFileListBox::TFileListBox(QWidget* parent) : QListView(parent), model_(new TFil
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setIconSize(QSize(16, 16));
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (current.isValid()) emit SelectionChanged();
-            });
+    // A click moves the current item before it selects it, so the pick is reported once the
+    // selection has followed; a click on the selected item changes nothing and is told apart.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (ItemIndex() >= 0) emit ItemPicked();
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const bool again = pressedOnSelected_ && index.row() == ItemIndex();
+        pressedOnSelected_ = false;
+        if (again) emit ItemPicked();
+    });
+}
+
+void TFileListBox::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    pressedOnSelected_ = at.isValid() && at.row() == ItemIndex();
+    QListView::mousePressEvent(event);
 }
 
 void TFileListBox::SetItemHeight(int height) {

@@ -1,7 +1,7 @@
 #pragma once
 // The file list: the files of one folder that match a mask, sorted as a user expects
-// (case-insensitive, numbers by value). A change of the selection, by mouse or keyboard, is
-// reported by SelectionChanged.
+// (case-insensitive, numbers by value). A file picked, by a click on it (the selected one too),
+// by the keyboard or by SetItemIndex, is reported by ItemPicked.
 #include <QListView>
 #include <QStringList>
 
@@ -34,12 +34,16 @@ public:
     void SetItemHeight(int height);
 
 signals:
-    void SelectionChanged();
+    void ItemPicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     TFileListModel* model_;
     QString directory_;
     TFileMask mask_;
+    bool pressedOnSelected_ = false; // the button went down on the item already selected
 };
 
 } // namespace zapic

@@ -338,7 +338,7 @@ void TMainForm::BuildFileFinder() {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) { MainPop->popup(w->mapToGlobal(at)); });
     }
-    connect(RzFileListBox1, &TFileListBox::SelectionChanged, this, [this] { Guarded([&] { LoadFile(); }); });
+    connect(RzFileListBox1, &TFileListBox::ItemPicked, this, [this] { Guarded([&] { LoadFile(); }); });
     connect(FilterComboBox1, &TFilterComboBox::FilterChanged, this,
             [this] { Guarded([&] { FilterComboBox1Change(FilterComboBox1); }); });
     connect(RzDirectoryListBox1, &TDirectoryListBox::DirectoryChanged, this, [this] {

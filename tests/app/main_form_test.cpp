@@ -177,6 +177,32 @@ TEST_F(MainFormTest, AnUpperCaseJpegExtensionLoads) {
     EXPECT_FALSE(p.form().Image1->isHidden());
 }
 
+TEST_F(MainFormTest, AClickOrAKeyInTheFileListOpensTheFileAndAClickOnItAgainReloadsIt) {
+    test::WriteJPEG(path("a.jpg"), 64, 48);
+    test::WriteJPEG(path("b.jpg"), 30, 20);
+    test::Program p;
+    p.form().show();
+    p.form().RzDirectoryListBox1->SetDirectory(dir.path());
+    TFileListBox& list = *p.form().RzFileListBox1;
+    auto clickRow = [&](int row) {
+        const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    };
+    auto opened = [&] { return QString("%1 x %2").arg(p.form().NaturalWidth).arg(p.form().NaturalHeight); };
+
+    clickRow(1);
+    EXPECT_EQ(p.form().CurrentFile, path("b.jpg"));
+    EXPECT_EQ(opened(), "30 x 20");
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(p.form().CurrentFile, path("a.jpg"));
+    EXPECT_EQ(opened(), "64 x 48");
+    // Changed on disk, then picked again with the mouse.
+    test::WriteJPEG(path("a.jpg"), 50, 40);
+    clickRow(0);
+    EXPECT_EQ(opened(), "50 x 40");
+    EXPECT_TRUE(p.services.Messages.empty());
+}
+
 TEST_F(MainFormTest, ABrokenFileGivesTheBadIconTheSoundAndTextEleven) {
     test::Program p;
     test::WriteJPEG(path("good.jpg"), 40, 30);
