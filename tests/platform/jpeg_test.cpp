@@ -215,8 +215,7 @@ TEST(JPEGImage, DecodeIntoTellsWhichRowsAreFinalAsItGoes) {
         jpeg->DecodeInto(target, [&](int rows) {
             ASSERT_EQ(target.Height(), 70) << "the target has its size before the first rows";
             calls.push_back(rows);
-            const int from = seen.empty() ? 0 : int(seen.size());
-            for (int y = from; y < rows; ++y) seen.emplace_back(target.ScanLine(y), target.ScanLine(y) + 40 * 3);
+            for (int y = int(seen.size()); y < rows; ++y) seen.emplace_back(target.ScanLine(y), target.ScanLine(y) + 40 * 3);
         });
         ASSERT_FALSE(calls.empty());
         EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
