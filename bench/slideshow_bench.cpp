@@ -150,18 +150,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [](std::map<std::string, double>& best, const char* clock, const char* decodeName) {
+    auto ratio = [](std::map<std::string, double>& best, const char* clock, const char* decodeName, const char* note) {
         if (!best.count(decodeName) || !best.count("BM_SlideOnScreen")) return 0.0;
         const double decode = best[decodeName], slide = best["BM_SlideOnScreen"];
-        std::printf("%s: slide 4000 x 3000 on a 1920 x 1080 stage %.1f ms, %s %.1f ms, ratio %.3f (limit 1.2)\n", clock,
-                    slide, decodeName + 3, decode, slide / decode);
+        std::printf("%s: slide 4000 x 3000 on a 1920 x 1080 stage %.1f ms, %s %.1f ms, ratio %.3f (%s)\n", clock, slide,
+                    decodeName + 3, decode, slide / decode, note);
         return slide / decode;
     };
     // The goal: on the screen within 1.2 times a plain decode, by the wall clock. The other
     // figures show what the kept buffers and the second core are worth.
-    const double verdict = ratio(reporter.bestReal, "real time", "BM_DecodeJPEG");
-    ratio(reporter.bestReal, "real time", "BM_DecodeJPEGIntoKeptBitmap");
-    ratio(reporter.bestCpu, "processor time", "BM_DecodeJPEG");
-    ratio(reporter.bestCpu, "processor time", "BM_DecodeJPEGIntoKeptBitmap");
+    const double verdict = ratio(reporter.bestReal, "real time", "BM_DecodeJPEG", "goal: at most 1.2");
+    ratio(reporter.bestReal, "real time", "BM_DecodeJPEGIntoKeptBitmap", "for comparison");
+    ratio(reporter.bestCpu, "processor time", "BM_DecodeJPEG", "for comparison");
+    ratio(reporter.bestCpu, "processor time", "BM_DecodeJPEGIntoKeptBitmap", "for comparison");
     return verdict > 0 && verdict <= 1.2 ? 0 : 1;
 }
