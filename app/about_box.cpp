@@ -1,5 +1,7 @@
 #include "app/about_box.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -62,7 +64,10 @@ TAboutBox::TAboutBox(TForms& forms, QWidget* parent) : QDialog(parent), forms_(f
     Label12 = centredLabel(this, "Label12", QStringLiteral("Copyright \u00A9 Holmvarde"), 64, 32, 217);
 
     StaticText1 = named(new QLabel(QString::fromLatin1(kMakerAddress), this), "StaticText1");
-    StaticText1->setGeometry(84, 72, 177, 17);
+    // As wide as the address, so that all of it shows and only it is a link, centred over the
+    // text column like the labels above.
+    const int linkWidth = std::min(217, StaticText1->fontMetrics().horizontalAdvance(StaticText1->text()) + 6);
+    StaticText1->setGeometry(64 + (217 - linkWidth) / 2, 72, linkWidth, 17);
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setCursor(Qt::PointingHandCursor);
     StaticText1->setToolTip(QStringLiteral("Holmvarde Online"));

@@ -59,6 +59,11 @@ TEST(AboutBoxTest, TheLinkOpensTheWholeAddressAndOkOnlyHides) {
     p.form().About1->trigger();
     ASSERT_TRUE(box.isVisible());
     EXPECT_EQ(box.StaticText1->text(), QString::fromLatin1(kMakerAddress));
+    // All of the address can be read: the link is not cut at either end.
+    EXPECT_GE(box.StaticText1->contentsRect().width(),
+              box.StaticText1->fontMetrics().horizontalAdvance(box.StaticText1->text()));
+    EXPECT_GE(box.StaticText1->x(), 64);
+    EXPECT_LE(box.StaticText1->geometry().right(), 280);
     QTest::mouseClick(box.StaticText1, Qt::LeftButton);
     EXPECT_EQ(p.services.Opened, std::vector<QString>{QString::fromLatin1(kMakerAddress)});
     QTest::mouseClick(box.Image2, Qt::LeftButton); // the logo has no action
