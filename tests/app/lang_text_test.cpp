@@ -2,12 +2,18 @@
 
 #include <dlfcn.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QFile>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "app/about_box.h"
 #include "app/lang_text.h"
+#include "config/setup_form.h"
 #include "app/main_form.h"
 #include "tests/app/app_fixtures.h"
 
@@ -41,6 +47,41 @@ TEST(LangText, ExchangingTheLibraryChangesTheLanguage) {
     test::Program english;
     EXPECT_EQ(english.form().ZoomFit->text(), "Zoom to Fit");
     EXPECT_EQ(english.form().SlideButton->toolTip(), "Start Slideshow");
+}
+
+// Captions of controls at fixed places are measured against the room the control gives them, in
+// both languages: a translation that does not fit shows cut off.
+TEST(LangText, EveryCaptionFitsItsControlInEveryLanguage) {
+    QTemporaryDir germanFolder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), germanFolder.filePath(QStringLiteral("liblangres.so"))));
+    for (const QString& folder : {test::BinDir(), germanFolder.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        test::Program p(TStartup{folder, QString()});
+        TForms& forms = p.windows->Forms();
+        // The fixed places were measured with the font the desktop gives the dialogs here; with
+        // another family the pixels prove nothing either way.
+        const QString family = QFontInfo(forms.SetupForm->font()).family();
+        if (family != QLatin1String("DejaVu Sans")) GTEST_SKIP() << "dialog font is " << family.toStdString();
+        for (QWidget* window : {static_cast<QWidget*>(forms.SetupForm), static_cast<QWidget*>(forms.AboutBox)}) {
+            window->show();
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (button->text().isEmpty() || qobject_cast<QToolButton*>(button)) continue;
+                QString shown = button->text();
+                shown.remove(QLatin1Char('&'));
+                // Check boxes need their indicator beside the text; push buttons a little frame.
+                const int needed = qobject_cast<QCheckBox*>(button)
+                                       ? button->sizeHint().width()
+                                       : button->fontMetrics().horizontalAdvance(shown) + 8;
+                EXPECT_LE(needed, button->width()) << shown.toStdString();
+            }
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull()) continue;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << label->text().toStdString();
+            }
+            window->hide();
+        }
+    }
 }
 
 TEST(LangText, ACutTextNeverSplitsACharacter) {
