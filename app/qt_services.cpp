@@ -62,7 +62,14 @@ std::optional<TFileDialogResult> runFileDialog(QWidget* owner, const TFileDialog
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     if (!request.InitialDir.isEmpty()) dialog.setDirectory(request.InitialDir);
     if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
-    dialog.setDefaultSuffix(request.DefaultExt);
+    // The suffix added to a name typed without one follows the chosen type.
+    const auto suffixFor = [&request, filters](const QString& nameFilter) {
+        const QString ext = FilterExtension(request.Filter, int(filters.indexOf(nameFilter)) + 1);
+        return ext.isEmpty() ? request.DefaultExt : ext;
+    };
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     TFileDialogResult result;
     result.Files = dialog.selectedFiles();

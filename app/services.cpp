@@ -10,4 +10,17 @@ QString ApplyDefaultExt(const QString& fileName, const QString& defaultExt) {
     return fileName + QLatin1Char('.') + defaultExt;
 }
 
+QString FilterExtension(const QString& filter, int index) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const qsizetype maskAt = 2 * qsizetype(index) - 1;
+    if (index < 1 || maskAt >= parts.size()) return {};
+    const QString mask = parts[maskAt].trimmed();
+    if (!mask.startsWith(QLatin1String("*.")) || mask.size() < 3) return {};
+    const QString ext = mask.mid(2);
+    const bool single = !ext.contains(QLatin1Char(';')) && !ext.contains(QLatin1Char('*')) &&
+                        !ext.contains(QLatin1Char('?')) && !ext.contains(QLatin1Char(' ')) &&
+                        !ext.contains(QLatin1Char('.'));
+    return single ? ext : QString();
+}
+
 } // namespace zapic

@@ -62,5 +62,8 @@ public:
 
 // Appends the default extension when the chosen name has none, as the dialogs do.
 QString ApplyDefaultExt(const QString& fileName, const QString& defaultExt);
+// The extension (without the dot) of entry `index` (1-based) of a "description|mask|..." filter
+// whose mask is a single "*.ext"; empty for any other entry.
+QString FilterExtension(const QString& filter, int index);
 
 } // namespace zapic

@@ -206,6 +206,22 @@ TEST_F(SaveTest, AJPEGSaveUsesTheDialogControlsAndTheNextDialogSuggestsJpg) {
     EXPECT_GT(readAll(path("colour.jpg")).size(), small.size());
 }
 
+TEST_F(SaveTest, ANameTypedWithoutExtensionTakesThatOfTheChosenType) {
+    Acquire(40, 30);
+    // The first save ever: the default extension is still "bmp", but the type chosen is JPEG.
+    AnswerSave(path("plain"), 2);
+    ClickSave();
+    EXPECT_FALSE(QFile::exists(path("plain.bmp")));
+    EXPECT_TRUE(readAll(path("plain.jpg")).startsWith("\xFF\xD8"));
+    AnswerSave(path("other"), 1);
+    ClickSave();
+    EXPECT_TRUE(readAll(path("other.bmp")).startsWith("BM"));
+    EXPECT_EQ(FilterExtension(form().SaveDialog1->Options.Filter, 2), "jpg");
+    EXPECT_EQ(FilterExtension("All|*.bmp;*.jpg|Any|*.*", 1), "");
+    EXPECT_EQ(FilterExtension("All|*.bmp;*.jpg|Any|*.*", 2), "");
+    EXPECT_EQ(FilterExtension("One|*.zpl", 3), "");
+}
+
 TEST_F(SaveTest, ADroppedPictureSavesAsABitmapAndStaysAsShown) {
     struct Case {
         const char* name;
