@@ -64,8 +64,7 @@ std::optional<TFileDialogResult> runFileDialog(QWidget* owner, const TFileDialog
     if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
     // The suffix added to a name typed without one follows the chosen type.
     const auto suffixFor = [&request, filters](const QString& nameFilter) {
-        const QString ext = FilterExtension(request.Filter, int(filters.indexOf(nameFilter)) + 1);
-        return ext.isEmpty() ? request.DefaultExt : ext;
+        return ExtensionToAppend(request, int(filters.indexOf(nameFilter)) + 1);
     };
     dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,

@@ -23,4 +23,10 @@ QString FilterExtension(const QString& filter, int index) {
     return single ? ext : QString();
 }
 
+QString ExtensionToAppend(const TFileDialogRequest& request, int chosenFilterIndex) {
+    if (request.DefaultExt.isEmpty()) return {};
+    const QString typeExt = FilterExtension(request.Filter, chosenFilterIndex);
+    return typeExt.isEmpty() ? request.DefaultExt : typeExt;
+}
+
 } // namespace zapic

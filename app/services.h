@@ -65,5 +65,9 @@ QString ApplyDefaultExt(const QString& fileName, const QString& defaultExt);
 // The extension (without the dot) of entry `index` (1-based) of a "description|mask|..." filter
 // whose mask is a single "*.ext"; empty for any other entry.
 QString FilterExtension(const QString& filter, int index);
+// What a dialog with a default extension appends to a name typed without one: the extension of
+// the chosen type, as the desktop's save dialogs do (so a JPEG is never named .bmp), or the
+// default extension for a type without a single one. Nothing when there is no default extension.
+QString ExtensionToAppend(const TFileDialogRequest& request, int chosenFilterIndex);
 
 } // namespace zapic

@@ -216,10 +216,17 @@ TEST_F(SaveTest, ANameTypedWithoutExtensionTakesThatOfTheChosenType) {
     AnswerSave(path("other"), 1);
     ClickSave();
     EXPECT_TRUE(readAll(path("other.bmp")).startsWith("BM"));
-    EXPECT_EQ(FilterExtension(form().SaveDialog1->Options.Filter, 2), "jpg");
-    EXPECT_EQ(FilterExtension("All|*.bmp;*.jpg|Any|*.*", 1), "");
-    EXPECT_EQ(FilterExtension("All|*.bmp;*.jpg|Any|*.*", 2), "");
-    EXPECT_EQ(FilterExtension("One|*.zpl", 3), "");
+    // Types without a single extension fall back on the default one; a dialog without a default
+    // extension appends nothing, whatever the type.
+    TFileDialogRequest request;
+    request.Filter = QStringLiteral("All|*.bmp;*.jpg|Any|*.*|Playlist|*.zpl");
+    request.DefaultExt = QStringLiteral("bmp");
+    EXPECT_EQ(ExtensionToAppend(request, 1), "bmp");
+    EXPECT_EQ(ExtensionToAppend(request, 2), "bmp");
+    EXPECT_EQ(ExtensionToAppend(request, 3), "zpl");
+    EXPECT_EQ(ExtensionToAppend(request, 4), "bmp");
+    request.DefaultExt.clear();
+    EXPECT_EQ(ExtensionToAppend(request, 3), "");
 }
 
 TEST_F(SaveTest, ADroppedPictureSavesAsABitmapAndStaysAsShown) {
