@@ -1,12 +1,9 @@
 // The scanner tests share one QApplication on the offscreen platform and see only SANE's
 // `test` backend.
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/program.h"
+#include "tests/app/widget_test_main.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -37,10 +34,5 @@ int main(int argc, char** argv) {
     // The chosen source is kept in the settings store: keep it private.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zapic"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    zapic::RegisterPictureFormats();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return zapic::test::RunWidgetTests(argc, argv);
 }

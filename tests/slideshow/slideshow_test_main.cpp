@@ -1,12 +1,9 @@
 // The slide show tests share one QApplication on the offscreen platform, whose one screen is
 // 1024 x 768, so that a maximised window has that client size.
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/program.h"
+#include "tests/app/widget_test_main.h"
 
 int main(int argc, char** argv) {
     QTemporaryDir configDir;
@@ -18,10 +15,5 @@ int main(int argc, char** argv) {
                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zapic"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    zapic::RegisterPictureFormats();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return zapic::test::RunWidgetTests(argc, argv);
 }
