@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/giflib_decode.h"
 #include "bench/giflib_encode.h"
 #include "bench/ratio_reporter.h"
 #include "gif/gif_image.h"
@@ -61,23 +62,14 @@ void ZapicDecode(benchmark::State& state, const Bytes& file) {
 }
 
 void GiflibDecode(benchmark::State& state, const Bytes& file) {
-    struct Source {
-        const Bytes* bytes;
-        size_t pos;
-    };
-    auto read = [](GifFileType* gif, GifByteType* data, int n) -> int {
-        auto* s = static_cast<Source*>(gif->UserData);
-        int k = int(std::min<size_t>(size_t(n), s->bytes->size() - s->pos));
-        std::copy_n(s->bytes->data() + s->pos, k, data);
-        s->pos += size_t(k);
-        return k;
-    };
     for (auto _ : state) {
-        Source src{&file, 0};
-        int error = 0;
-        GifFileType* gif = DGifOpen(&src, read, &error);
-        if (!gif || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
+        GifFileType* gif = GiflibSlurp(file);
+        if (!gif) {
+            state.SkipWithError("giflib failed");
+            break;
+        }
         benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
+        int error = 0;
         DGifCloseFile(gif, &error);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
@@ -104,19 +96,9 @@ int DecodeOnce(const std::string& who, const char* fileName) {
         image.LoadFromStream(stream);
         return image.FrameCount() > 0 ? 0 : 1;
     }
-    struct Source {
-        const Bytes* bytes;
-        size_t pos;
-    } src{&file, 0};
+    GifFileType* gif = GiflibSlurp(file);
+    const bool ok = gif != nullptr;
     int error = 0;
-    GifFileType* gif = DGifOpen(&src, [](GifFileType* g, GifByteType* data, int n) -> int {
-        auto* s = static_cast<Source*>(g->UserData);
-        int k = int(std::min<size_t>(size_t(n), s->bytes->size() - s->pos));
-        std::copy_n(s->bytes->data() + s->pos, k, data);
-        s->pos += size_t(k);
-        return k;
-    }, &error);
-    const bool ok = gif && DGifSlurp(gif) == GIF_OK;
     if (gif) DGifCloseFile(gif, &error);
     return ok ? 0 : 1;
 }

@@ -107,32 +107,21 @@ size_t GiflibEncode(const Frames& f) {
     return sink.size();
 }
 
-void BM_OursPicture(benchmark::State& state) {
-    auto image = OurImage(Picture());
+void BM_Ours(benchmark::State& state, const Frames& (*frames)()) {
+    auto image = OurImage(frames());
     size_t bytes = 0;
     for (auto _ : state) bytes = OursEncode(*image);
     state.counters["bytes"] = double(bytes);
 }
-void BM_GiflibPicture(benchmark::State& state) {
+void BM_Giflib(benchmark::State& state, const Frames& (*frames)()) {
     size_t bytes = 0;
-    for (auto _ : state) bytes = GiflibEncode(Picture());
+    for (auto _ : state) bytes = GiflibEncode(frames());
     state.counters["bytes"] = double(bytes);
 }
-void BM_OursAnimation(benchmark::State& state) {
-    auto image = OurImage(Animation());
-    size_t bytes = 0;
-    for (auto _ : state) bytes = OursEncode(*image);
-    state.counters["bytes"] = double(bytes);
-}
-void BM_GiflibAnimation(benchmark::State& state) {
-    size_t bytes = 0;
-    for (auto _ : state) bytes = GiflibEncode(Animation());
-    state.counters["bytes"] = double(bytes);
-}
-BENCHMARK(BM_OursPicture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GiflibPicture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursAnimation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GiflibAnimation)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, Picture, Picture)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Giflib, Picture, Picture)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, Animation, Animation)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Giflib, Animation, Animation)->Unit(benchmark::kMillisecond);
 
 template <typename F>
 double BestSeconds(F&& f) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/giflib_decode.h"
 #include "bench/giflib_encode.h"
 #include "bench/ratio_reporter.h"
 #include "gif/gif_image.h"
@@ -40,22 +41,9 @@ const Bytes& File() {
     return file;
 }
 
-GifFileType* GiflibSlurp(const Bytes& file) {
-    struct Source {
-        const Bytes* bytes;
-        size_t pos;
-    };
-    static thread_local Source src;
-    src = {&file, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&src, [](GifFileType* g, GifByteType* data, int n) -> int {
-        auto* s = static_cast<Source*>(g->UserData);
-        int k = int(std::min<size_t>(size_t(n), s->bytes->size() - s->pos));
-        std::copy_n(s->bytes->data() + s->pos, k, data);
-        s->pos += size_t(k);
-        return k;
-    }, &error);
-    if (!gif || DGifSlurp(gif) != GIF_OK) throw std::runtime_error("giflib could not decode");
+GifFileType* GiflibSlurpOrThrow(const Bytes& file) {
+    GifFileType* gif = GiflibSlurp(file);
+    if (!gif) throw std::runtime_error("giflib could not decode");
     return gif;
 }
 
@@ -94,7 +82,7 @@ void BM_Zapic_DecodeAndStill(benchmark::State& state) {
 
 void BM_Giflib_DecodeAndStill(benchmark::State& state) {
     for (auto _ : state) {
-        GifFileType* gif = GiflibSlurp(File());
+        GifFileType* gif = GiflibSlurpOrThrow(File());
         std::vector<uint8_t> out;
         Expand(gif, out);
         benchmark::DoNotOptimize(out.data());
@@ -116,7 +104,7 @@ void BM_Zapic_RenderStill(benchmark::State& state) {
 }
 
 void BM_Giflib_RenderStill(benchmark::State& state) {
-    GifFileType* gif = GiflibSlurp(File());
+    GifFileType* gif = GiflibSlurpOrThrow(File());
     for (auto _ : state) {
         std::vector<uint8_t> out;
         Expand(gif, out);
