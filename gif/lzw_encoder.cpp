@@ -84,6 +84,14 @@ void TLZWEncoder::CompressPixels() {
             }
         }
     };
+    // A code, then the wider codes a decoder moves to once the table has outgrown this size.
+    const auto emitGrowing = [&](uint32_t code) {
+        emit(code);
+        if (next > maxCode) {
+            ++codeSize;
+            maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
+        }
+    };
     const auto clear = [&] {
         emit(clearCode);
         codeSize = initialSize;
@@ -147,11 +155,7 @@ void TLZWEncoder::CompressPixels() {
                 prefix = entry & 0xFFF;
                 continue;
             }
-            emit(prefix);
-            if (next > maxCode) {
-                ++codeSize;
-                maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
-            }
+            emitGrowing(prefix);
             if (next < 4095) {
                 slots[slot] = (key << 12) | uint32_t(next);
                 child[prefix] = (c << 12) | uint32_t(next);
@@ -172,11 +176,7 @@ void TLZWEncoder::CompressPixels() {
         p = Cursor;
         end = Cursor + RowLeft;
     }
-    emit(prefix);
-    if (next > maxCode) {
-        ++codeSize;
-        maxCode = codeSize >= 12 ? 4096 : (1 << codeSize) - 1;
-    }
+    emitGrowing(prefix);
     handBack();
 }
 
