@@ -204,10 +204,10 @@ bool TSlideShowForm::LoadSlide(int index) {
 
 void TSlideShowForm::PlaceSlide() {
     // With auto-size the control took the picture's size (or kept its own, without one).
-    const int32_t w = Image1->Width(), h = Image1->Height();
-    const int32_t cw = width(), ch = height();
-    if (ZoomsSlide(w, h)) ApplyZoom(*Image1, w, h, FitPercent(w, h, cw, ch));
-    Image1->move(cw / 2 - Image1->Width() / 2, ch / 2 - Image1->Height() / 2);
+    const QSize shown = ShownSize(Image1->Width(), Image1->Height());
+    Image1->SetWidth(shown.width());
+    Image1->SetHeight(shown.height());
+    Image1->move(width() / 2 - Image1->Width() / 2, height() / 2 - Image1->Height() / 2);
     Image1->show();
     Label1->raise();
     Label2->raise();
@@ -215,10 +215,9 @@ void TSlideShowForm::PlaceSlide() {
     repaint();
 }
 
-bool TSlideShowForm::ZoomsSlide(int32_t w, int32_t h) const { return FitSlides() || w >= width() || h >= height(); }
-
 QSize TSlideShowForm::ShownSize(int32_t w, int32_t h) const {
-    if (!ZoomsSlide(w, h)) return QSize(w, h);
+    // Fitted to the stage only when asked to or when it does not fit.
+    if (!FitSlides() && w < width() && h < height()) return QSize(w, h);
     const int32_t percent = FitPercent(w, h, width(), height());
     return QSize(std::max(ZoomLength(w, percent), 0), std::max(ZoomLength(h, percent), 0));
 }

@@ -78,8 +78,7 @@ private:
     // The full path of a SlideList entry: one without a folder lies in the file list's folder.
     QString SlidePath(const QString& entry) const;
     bool LoadSlide(int index);
-    // Whether a picture of w x h is fitted to the stage, and the size it is shown at.
-    bool ZoomsSlide(int32_t w, int32_t h) const;
+    // The size a picture of w x h is shown at on the stage.
     QSize ShownSize(int32_t w, int32_t h) const;
     void PlaceSlide();
     void CoverScreen();
