@@ -3,10 +3,10 @@
 #include <QApplication>
 
 #include "app/program.h"
-#include "app/program_icons.h"
-#include "app/qt_services.h"
-#include "app/sync_bridge.h"
 #include "langres/langres.h"
+#include "ui/program_icons.h"
+#include "ui/qt_services.h"
+#include "ui/sync_bridge.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

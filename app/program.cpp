@@ -3,12 +3,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/about_box.h"
 #include "config/seldir_form.h"
+#include "config/settings_io.h"
 #include "config/setup_form.h"
 #include "gif/gif_image.h"
 #include "gif/gif_register.h"
+#include "mainwindow/about_box.h"
 #include "platform/register_formats.h"
+#include "scan/acquire_glue.h"
 #include "slideshow/slide_show_form.h"
 
 namespace zapic {
@@ -27,6 +29,16 @@ TProgramWindows::TProgramWindows(TServices& services, TStartup startup) {
     note(forms_.AboutBox);
     forms_.seldir = new Tseldir(forms_);
     note(forms_.seldir);
+    forms_.Settings = forms_.SetupForm;
+
+    // The main window's commands whose work lives in the other windows' folders.
+    TMainForm& main = *forms_.MainForm;
+    main.Links.SlideShowWindow = forms_.SlideShowForm;
+    main.Links.SetupWindow = forms_.SetupForm;
+    main.Links.LoadSettings = [this] { zapic::LoadSettings(forms_); };
+    main.Links.SaveSettings = [this] { zapic::SaveSettings(forms_); };
+    main.Links.Acquire = [&main] { Aquire1Click(main); };
+    main.Links.ConnectScanCommands = [&main] { ConnectScanCommands(main); };
 }
 
 TProgramWindows::~TProgramWindows() {

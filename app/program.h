@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/forms.h"
-#include "app/main_form.h"
+#include "mainwindow/main_form.h"
+#include "ui/forms.h"
 
 namespace zapic {
 

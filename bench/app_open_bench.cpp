@@ -14,17 +14,17 @@
 #include <memory>
 #include <vector>
 
-#include "app/directory_list_box.h"
-#include "app/file_list_box.h"
-#include "app/image_control.h"
-#include "app/main_form.h"
 #include "app/program.h"
-#include "app/scripted_services.h"
-#include "app/scroll_box.h"
-#include "app/status_bar.h"
+#include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
 #include "platform/stream.h"
+#include "ui/directory_list_box.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+#include "ui/scripted_services.h"
+#include "ui/scroll_box.h"
+#include "ui/status_bar.h"
 
 namespace {
 

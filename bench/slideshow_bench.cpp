@@ -15,17 +15,17 @@
 #include <memory>
 #include <string>
 
-#include "app/directory_list_box.h"
-#include "app/image_control.h"
-#include "app/main_form.h"
 #include "app/program.h"
-#include "app/scripted_services.h"
 #include "bench/photo_fixture.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "slideshow/slide_show_form.h"
+#include "ui/directory_list_box.h"
+#include "ui/image_control.h"
+#include "ui/scripted_services.h"
 
 using namespace zapic;
 

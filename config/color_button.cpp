@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/scroll_box.h"
+#include "ui/scroll_box.h"
 
 namespace zapic {
 

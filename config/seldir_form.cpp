@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "app/directory_list_box.h"
-#include "app/drive_combo_box.h"
-#include "app/main_form.h"
-#include "app/services.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
+#include "ui/directory_list_box.h"
+#include "ui/drive_combo_box.h"
+#include "ui/services.h"
 
 namespace zapic {
 

@@ -4,7 +4,7 @@
 // openings.
 #include <QDialog>
 
-#include "app/forms.h"
+#include "ui/forms.h"
 
 class QCheckBox;
 class QPushButton;

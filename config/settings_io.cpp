@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "app/directory_list_box.h"
-#include "app/main_form.h"
-#include "app/scroll_box.h"
-#include "app/services.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/settings_store.h"
+#include "ui/directory_list_box.h"
+#include "ui/scroll_box.h"
+#include "ui/services.h"
 
 Q_LOGGING_CATEGORY(lcSettings, "zapic.settings")
 

@@ -1,12 +1,10 @@
 #pragma once
 // Reading the settings store into the controls at the main window's first show, and writing
 // the controls back when it closes.
-#include "app/forms.h"
+#include "ui/forms.h"
+#include "ui/settings_key.h"
 
 namespace zapic {
-
-// The program's key under HKEY_LOCAL_MACHINE; a fixed text, not a UI text.
-inline constexpr const char* kSettingsKey = "SOFTWARE\\Holmvarde\\Zapic";
 
 // Writes every setting. A key that can be neither opened nor created stores nothing, silently;
 // a store that cannot be written is reported through the error box and the program goes on.

@@ -17,16 +17,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/file_dialogs.h"
-#include "app/main_form.h"
-#include "app/scroll_box.h"
-#include "app/services.h"
 #include "config/color_button.h"
 #include "config/folder_walk.h"
 #include "config/play_list_box.h"
-#include "config/seldir_form.h"
 #include "config/playlist_file.h"
+#include "config/seldir_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/exceptions.h"
+#include "ui/file_dialogs.h"
+#include "ui/scroll_box.h"
+#include "ui/services.h"
 
 Q_LOGGING_CATEGORY(lcSetup, "zapic.setup")
 

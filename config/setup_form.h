@@ -7,8 +7,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/forms.h"
 #include "platform/types.h"
+#include "ui/forms.h"
+#include "ui/live_settings.h"
 
 class QCheckBox;
 class QFrame;
@@ -27,10 +28,26 @@ class TColorButton;
 class TFileDialog;
 class TPlayListBox;
 
-class TSetupForm : public QWidget {
+class TSetupForm : public QWidget, public TLiveSettings {
     Q_OBJECT
 public:
     explicit TSetupForm(TForms& forms, QWidget* parent = nullptr);
+
+    // --- the live settings, read from the controls
+    QWidget* SettingsWindow() override { return this; }
+    bool ScannerEnabled() const override;
+    int JPEGQuality() const override;
+    bool JPEGProgressive() const override;
+    bool JPEGGrayscale() const override;
+    int SlideDelaySeconds() const override;
+    bool RunAutomatically() const override;
+    bool RunContinuously() const override;
+    bool FitSlides() const override;
+    bool ShowFilename() const override;
+    bool UsePlaylist() const override;
+    bool RandomizeSlideshow() const override;
+    QStringList PlaylistEntries() const override;
+    void ReloadDefaultPlaylist() override { LoadDefaultPlaylist(); }
 
     // --- pages and controls
     QTabWidget* PageControl1 = nullptr;

@@ -5,10 +5,10 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "app/program_icons.h"
-#include "app/services.h"
 #include "config/file_associations.h"
 #include "config/setup_form.h"
+#include "ui/program_icons.h"
+#include "ui/services.h"
 
 namespace zapic {
 

@@ -5,16 +5,16 @@
 #include <QLoggingCategory>
 #include <QToolButton>
 
-#include "app/forms.h"
-#include "app/image_control.h"
-#include "app/main_form.h"
-#include "config/settings_io.h"
-#include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/settings_store.h"
 #include "scan/sane_api.h"
 #include "scan/sane_scan_kit.h"
+#include "ui/forms.h"
+#include "ui/image_control.h"
+#include "ui/live_settings.h"
+#include "ui/settings_key.h"
 
 Q_LOGGING_CATEGORY(lcAcquire, "zapic.acquire")
 
@@ -47,7 +47,10 @@ void StoreScanSource(const QString& name) {
     }
 }
 
-QWidget* SetupForm(TMainForm& form) { return form.Forms().SetupForm; }
+QWidget* SetupForm(TMainForm& form) {
+    TLiveSettings* settings = form.Forms().Settings;
+    return settings ? settings->SettingsWindow() : nullptr;
+}
 
 QAbstractButton* SetupButton(TMainForm& form, const char* name) {
     QWidget* setup = SetupForm(form);

@@ -11,16 +11,16 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/file_list_box.h"
-#include "app/image_control.h"
-#include "app/main_form.h"
-#include "app/progressive_scale.h"
-#include "app/services.h"
-#include "app/zoom.h"
+#include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "slideshow/slide_shuffle.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+#include "ui/progressive_scale.h"
+#include "ui/services.h"
+#include "ui/zoom.h"
 
 Q_LOGGING_CATEGORY(lcSlides, "zapic.slideshow")
 

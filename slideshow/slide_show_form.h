@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/forms.h"
+#include "ui/forms.h"
 
 class QLabel;
 class QTimer;

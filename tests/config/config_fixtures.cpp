@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/main_form.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 
 namespace zapic::test {
 

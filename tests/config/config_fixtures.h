@@ -10,7 +10,7 @@
 #include <ostream>
 
 #include "app/program.h"
-#include "app/scripted_services.h"
+#include "ui/scripted_services.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* out) {

@@ -11,13 +11,13 @@
 
 #include <unistd.h>
 
-#include "app/directory_list_box.h"
 #include "config/folder_walk.h"
 #include "config/play_list_box.h"
 #include "config/playlist_text.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
 #include "tests/config/config_fixtures.h"
+#include "ui/directory_list_box.h"
 
 namespace zapic {
 namespace {

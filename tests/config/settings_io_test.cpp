@@ -9,14 +9,14 @@
 #include <QSpinBox>
 #include <QSplitter>
 
-#include "app/directory_list_box.h"
-#include "app/main_form.h"
-#include "app/scroll_box.h"
-#include "app/status_bar.h"
 #include "config/settings_io.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/settings_store.h"
 #include "tests/config/config_fixtures.h"
+#include "ui/directory_list_box.h"
+#include "ui/scroll_box.h"
+#include "ui/status_bar.h"
 
 namespace zapic {
 namespace {

@@ -10,12 +10,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "app/main_form.h"
-#include "app/scroll_box.h"
 #include "config/color_button.h"
 #include "config/play_list_box.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "tests/config/config_fixtures.h"
+#include "ui/scroll_box.h"
 
 namespace zapic {
 namespace {

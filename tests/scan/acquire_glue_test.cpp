@@ -9,18 +9,18 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/image_control.h"
-#include "app/main_form.h"
-#include "app/status_bar.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/settings_store.h"
 #include "scan/acquire_glue.h"
 #include "scan/packed_dib.h"
-#include "tests/app/app_fixtures.h"
+#include "tests/mainwindow/app_fixtures.h"
 #include "tests/scan/scan_fixtures.h"
+#include "ui/image_control.h"
+#include "ui/status_bar.h"
 
 namespace zapic::test {
 namespace {

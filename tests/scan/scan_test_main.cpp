@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/app/widget_test_main.h"
+#include "tests/mainwindow/widget_test_main.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>

@@ -9,18 +9,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/bitmap_scaler.h"
-#include "app/directory_list_box.h"
-#include "app/file_list_box.h"
-#include "app/image_control.h"
-#include "app/main_form.h"
 #include "config/play_list_box.h"
 #include "config/setup_form.h"
+#include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "slideshow/slide_show_form.h"
-#include "tests/app/app_fixtures.h"
+#include "tests/mainwindow/app_fixtures.h"
+#include "ui/bitmap_scaler.h"
+#include "ui/directory_list_box.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
 
 namespace zapic {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "slideshow/slide_shuffle.h"
-#include "tests/app/app_fixtures.h"
+#include "tests/mainwindow/app_fixtures.h"
 
 namespace zapic {
 namespace {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/app/widget_test_main.h"
+#include "tests/mainwindow/widget_test_main.h"
 
 int main(int argc, char** argv) {
     QTemporaryDir configDir;

@@ -1,0 +1,196 @@
+#pragma once
+// The main window: file-finder pane, image pane, tool bar, status bar and the pop-up menu
+// through which every command is reached. It keeps the state that the other windows read.
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "ui/forms.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace zapic {
+
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileDialog;
+class TFileDrag;
+class TFileListBox;
+class TFilterComboBox;
+class TImage;
+class TScrollBox;
+class TServices;
+class TStatusBar;
+
+// Where the program runs from and what it was started with; tests set both.
+struct TStartup {
+    QString ProgramFolder;                // empty: the executable's folder
+    std::optional<QString> FirstArgument; // unset: the first command-line argument
+};
+
+// What the main window asks of the windows and subsystems beside it: the composition root fills
+// this once every window exists, so the main window never includes their folders. An unset
+// entry does nothing.
+struct TMainFormLinks {
+    QWidget* SlideShowWindow = nullptr;
+    QWidget* SetupWindow = nullptr;
+    std::function<void()> LoadSettings;
+    std::function<void()> SaveSettings;
+    std::function<void()> Acquire;
+    // Ties the configuration dialog's scanner controls to the acquisition; at the first show.
+    std::function<void()> ConnectScanCommands;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TForms& forms, TStartup startup = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // UI text `number` of the language library in the program folder; empty when missing.
+    QString GetLangText(int number) const;
+    // The executable's folder, with a trailing slash.
+    const QString& ProgramFolder() const { return programFolder_; }
+    const QString& HelpFile() const { return helpFile_; }
+    QString FirstArgument() const { return firstArgument_; }
+    TForms& Forms() const { return forms_; }
+    TServices& Services() const { return *forms_.Services; }
+    TMainFormLinks Links;
+
+    // --- state read and written by the other windows
+    QString CurrentFile;
+    int32_t NaturalWidth = 0;
+    int32_t NaturalHeight = 0;
+    bool ImageUnsaved = false;
+    bool FullScreen = false;
+    int32_t SavedClientWidth = 0, SavedClientHeight = 0, SavedLeft = 0, SavedTop = 0;
+    bool CommandLinePending = true;
+    bool SettingsLoaded = false;
+
+    // --- components
+    QWidget* CoolBar1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton *SlideButton = nullptr, *WallpButton = nullptr, *AquireButton = nullptr, *SaveButton = nullptr,
+                *FullScrBtn = nullptr, *CfgBtn = nullptr, *HelpMe = nullptr;
+    QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    QSplitter* Splitter2 = nullptr; // image pane | file-finder pane
+    QSplitter* Splitter1 = nullptr; // folder tree / file list
+    QWidget *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr, *Panel5 = nullptr,
+            *Panel6 = nullptr, *Panel7 = nullptr;
+    TDriveComboBox* RzDriveComboBox1 = nullptr;
+    TDirectoryListBox* RzDirectoryListBox1 = nullptr;
+    TFilterComboBox* FilterComboBox1 = nullptr;
+    TFileListBox* RzFileListBox1 = nullptr;
+    TScrollBox* ScrollBox1 = nullptr;
+    TImage* Image1 = nullptr;
+    QMenu *MainPop = nullptr, *HelpMenu = nullptr, *Zoombie = nullptr;
+    QAction *SlideShow1 = nullptr, *SetasWallpaper1 = nullptr, *N4 = nullptr, *Aquire1 = nullptr, *Save1 = nullptr,
+            *N3 = nullptr, *FullScreen1 = nullptr, *HideFileselector1 = nullptr, *setupzapic = nullptr, *N2 = nullptr,
+            *Zoom25 = nullptr, *Zoom50 = nullptr, *Zoom100 = nullptr, *Zoom200 = nullptr, *Zoom300 = nullptr,
+            *ZoomFit = nullptr, *N1 = nullptr, *Exit1 = nullptr;
+    QAction *Contents = nullptr, *KeywordSearch1 = nullptr, *N5 = nullptr, *About1 = nullptr;
+    QActionGroup* ZoomGroup = nullptr;
+    QTimer* Timer1 = nullptr;
+    TFileDialog* SaveDialog1 = nullptr;
+    TFileDrag* FileDrag1 = nullptr;
+
+    // --- operations
+    void LoadLang();
+    void RefreshZoom();
+    void LoadFile();
+    void LoadJPEGFile();
+    // Decodes CurrentFile through the GIF codec into Image1's bitmap (its first frame, at the
+    // logical-screen size); a failure travels on to LoadFile.
+    void LoadGIFFile();
+    void OpenCommandLine();
+    void SaveCurrent();
+    void checkSaveState();
+    // Write the shown picture to path; an existing file is replaced only by a complete one.
+    void SaveAsBitmap(const QString& path);
+    void SaveAsJPEG(const QString& path);
+    void LoadSettings();
+    void SaveSettings();
+    // Window icon of the moment: the main, bad-file or idle icon, by resource name.
+    void SetWindowIconByName(const char* name);
+    QString WindowIconName() const { return iconName_; }
+    // Bad-file handling: bad-file icon, the critical-stop sound, a warning with UI text.
+    void ShowBadFile(int textNumber);
+    // Runs a command handler; a failure it does not catch goes to the application's error box.
+    template <typename F>
+    void Guarded(F&& handler);
+
+    // --- event handlers
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    // False when closing was stopped (a failed save of the unsaved picture).
+    bool FormClose();
+    void SlideShow1Click(QObject* sender);
+    void SetasWallpaper1Click(QObject* sender);
+    void Aquire1Click(QObject* sender);
+    void Save1Click(QObject* sender);
+    void SpeedButton2Click(QObject* sender);
+    void FFHideBtnClick(QObject* sender);
+    void Panel1Click(QObject* sender);
+    void ZoomClick(QObject* sender);
+    void SpeedButton1Click(QObject* sender);
+    void ContentsClick(QObject* sender);
+    void KeywordSearch1Click(QObject* sender);
+    void About1Click(QObject* sender);
+    void FileDrag1Drop(QObject* sender);
+    void FilterComboBox1Change(QObject* sender);
+    void RzDirectoryListBox1Change(QObject* sender);
+    void Timer1Timer(QObject* sender);
+
+signals:
+    // The main window has closed: the program ends.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildComponents();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildFileFinder();
+    void BuildImagePane();
+    void ShowFileCount();
+    void ShowWindow(QWidget* window);
+    void ReportUncaught(const std::exception& error);
+    QString Text(int number) const;
+    // Shared tail of the command-line open and the drop: measure and zoom the picture.
+    void MeasureOpenedPicture();
+
+    TForms& forms_;
+    QString programFolder_;
+    QString firstArgument_;
+    QString helpFile_;
+    QString iconName_;
+    bool created_ = false;
+    // Texts loaded once at creation and used later.
+    QString texts_[100];
+};
+
+template <typename F>
+void TMainForm::Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ReportUncaught(error);
+    }
+}
+
+} // namespace zapic

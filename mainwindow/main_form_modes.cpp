@@ -1,0 +1,51 @@
+// Full screen, hiding the file-finder pane, and help.
+#include <QAction>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "mainwindow/main_form.h"
+#include "ui/help.h"
+#include "ui/services.h"
+
+namespace zapic {
+
+void TMainForm::SpeedButton2Click(QObject*) {
+    if (!FullScreen) {
+        ToolBar1->hide();
+        CoolBar1->hide();
+        statusBar()->hide();
+        FullScreen1->setText(Text(5));
+        // The client rectangle, not the frame: the frame is gone while full screen, and a frame
+        // position given back before the frame returns lands off by the frame's width.
+        SavedClientWidth = width();
+        SavedClientHeight = height();
+        SavedLeft = geometry().x();
+        SavedTop = geometry().y();
+        showFullScreen();
+        FullScreen = true;
+    } else {
+        ToolBar1->show();
+        CoolBar1->show();
+        statusBar()->show();
+        FullScreen1->setText(Text(4));
+        showNormal();
+        setGeometry(SavedLeft, SavedTop, SavedClientWidth, SavedClientHeight);
+        FullScreen = false;
+    }
+}
+
+void TMainForm::FFHideBtnClick(QObject*) {
+    if (Panel2->isVisible()) {
+        Panel2->hide();
+        HideFileselector1->setText(Text(15));
+    } else {
+        Panel2->show();
+        HideFileselector1->setText(Text(16));
+    }
+}
+
+void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_); }
+
+void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_); }
+
+} // namespace zapic

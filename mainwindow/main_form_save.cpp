@@ -1,0 +1,82 @@
+// Saving the shown picture as a Windows bitmap or a JPEG file, and the question that protects
+// an acquired picture that was never saved.
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+#include "mainwindow/main_form.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/jpeg_image.h"
+#include "ui/file_dialogs.h"
+#include "ui/image_control.h"
+#include "ui/live_settings.h"
+#include "ui/services.h"
+
+namespace zapic {
+
+namespace {
+
+std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The shown picture as a bitmap: its own bitmap, or a new one made from its graphic by
+// assignment (JPEG and GIF convert themselves; icons are drawn on a 24-bit bitmap). The shown
+// picture itself is left as it is.
+const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made) {
+    const TGraphic* graphic = image.Picture().Graphic();
+    // Writing a 0 x 0 file and calling it saved would lose the user's picture silently.
+    if (!graphic || graphic->Empty()) throw EInvalidGraphic("There is no picture to save");
+    if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return *bitmap;
+    made = std::make_unique<TBitmap>();
+    made->Assign(*graphic);
+    if (made->Empty()) throw EInvalidGraphic("There is no picture to save");
+    return *made;
+}
+
+} // namespace
+
+void TMainForm::checkSaveState() {
+    if (!ImageUnsaved) return;
+    if (Services().MessageDlg(Text(2), TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) SaveCurrent();
+}
+
+void TMainForm::SaveCurrent() {
+    if (!SaveDialog1->Execute()) return;
+    const QString path = SaveDialog1->FileName();
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) &&
+        Services().MessageDlg(Text(27), TMsgDlgType::mtConfirmation, mbOK | mbCancel) != mrOk)
+        return;
+    // The chosen filter entry decides the format, whatever extension was typed.
+    if (SaveDialog1->Options.FilterIndex == 2)
+        SaveAsJPEG(path);
+    else
+        SaveAsBitmap(path);
+    ImageUnsaved = false;
+}
+
+void TMainForm::SaveAsBitmap(const QString& path) {
+    SaveDialog1->Options.DefaultExt = QStringLiteral("bmp");
+    std::unique_ptr<TBitmap> made;
+    PictureToWrite(*Image1, made).SaveToFile(localName(path));
+}
+
+void TMainForm::SaveAsJPEG(const QString& path) {
+    SaveDialog1->Options.DefaultExt = QStringLiteral("jpg");
+    std::unique_ptr<TBitmap> made;
+    const TBitmap& bitmap = PictureToWrite(*Image1, made);
+    TJPEGImage jpeg;
+    jpeg.Assign(bitmap);
+    // The configuration dialog's controls are the live settings: read them now.
+    if (const TLiveSettings* settings = forms_.Settings) {
+        jpeg.SetCompressionQuality(settings->JPEGQuality());
+        jpeg.SetProgressiveEncoding(settings->JPEGProgressive());
+        jpeg.SetGrayscale(settings->JPEGGrayscale());
+    }
+    // Compressed whole before the file is touched, then written beside it and renamed over it,
+    // so a failure leaves any old file as it was.
+    jpeg.Compress();
+    jpeg.SaveToFile(localName(path));
+}
+
+} // namespace zapic

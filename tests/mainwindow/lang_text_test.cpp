@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QFile>
+#include <QFontInfo>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "config/setup_form.h"
+#include "mainwindow/about_box.h"
+#include "mainwindow/main_form.h"
+#include "tests/mainwindow/app_fixtures.h"
+#include "ui/lang_text.h"
+
+namespace zapic {
+namespace {
+
+QString folder(const QString& path) { return path + QLatin1Char('/'); }
+
+TEST(LangText, EnglishTextsByNumber) {
+    const QString bin = folder(test::BinDir());
+    EXPECT_EQ(LoadLangText(bin, 24),
+              "All Bitmaps (*.bmp;*.jpg;*.jpeg;*.jpe)|*.bmp;*.gif;*.jpg;*.jpeg|CompuServe GIF (*.gif)|*.gif|"
+              "JPEG-Image (*.jpg *.jpeg *.jpe)|*.jpg;*.jpeg|Windows Bitmap (*.bmp)|*.bmp");
+    EXPECT_EQ(LoadLangText(bin, 66), "Zoom to Fit");
+    EXPECT_EQ(LoadLangText(bin, 98), "&OK");
+    // Numbers the table lacks, and a folder without a library, read as empty texts.
+    EXPECT_EQ(LoadLangText(bin, 3), "");
+    EXPECT_EQ(LoadLangText(bin, 5000), "");
+    EXPECT_EQ(LoadLangText(bin, -1), "");
+    EXPECT_EQ(LoadLangText(QStringLiteral("/nonexistent/"), 66), "");
+}
+
+TEST(LangText, ExchangingTheLibraryChangesTheLanguage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), dir.filePath(QStringLiteral("liblangres.so"))));
+    test::Program german(TStartup{dir.path(), QString()});
+    EXPECT_EQ(german.form().ZoomFit->text(), "An Fenster anpassen");
+    EXPECT_EQ(german.form().SlideButton->toolTip(), "Diaschau starten");
+    EXPECT_EQ(german.form().GetLangText(26), QString::fromUtf8("Über Zapic"));
+
+    test::Program english;
+    EXPECT_EQ(english.form().ZoomFit->text(), "Zoom to Fit");
+    EXPECT_EQ(english.form().SlideButton->toolTip(), "Start Slideshow");
+}
+
+// Captions of controls at fixed places are measured against the room the control gives them, in
+// both languages: a translation that does not fit shows cut off.
+TEST(LangText, EveryCaptionFitsItsControlInEveryLanguage) {
+    QTemporaryDir germanFolder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), germanFolder.filePath(QStringLiteral("liblangres.so"))));
+    for (const QString& folder : {test::BinDir(), germanFolder.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        test::Program p(TStartup{folder, QString()});
+        TForms& forms = p.windows->Forms();
+        // The fixed places were measured with the font the desktop gives the dialogs here; with
+        // another family the pixels prove nothing either way.
+        const QString family = QFontInfo(forms.SetupForm->font()).family();
+        if (family != QLatin1String("DejaVu Sans")) GTEST_SKIP() << "dialog font is " << family.toStdString();
+        for (QWidget* window : {static_cast<QWidget*>(forms.SetupForm), static_cast<QWidget*>(forms.AboutBox)}) {
+            window->show();
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (button->text().isEmpty() || qobject_cast<QToolButton*>(button)) continue;
+                QString shown = button->text();
+                shown.remove(QLatin1Char('&'));
+                // Check boxes need their indicator beside the text; push buttons a little frame.
+                const int needed = qobject_cast<QCheckBox*>(button)
+                                       ? button->sizeHint().width()
+                                       : button->fontMetrics().horizontalAdvance(shown) + 8;
+                EXPECT_LE(needed, button->width()) << shown.toStdString();
+            }
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull()) continue;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << label->text().toStdString();
+            }
+            window->hide();
+        }
+    }
+}
+
+TEST(LangText, ACutTextNeverSplitsACharacter) {
+    void* library = dlopen(ZAPIC_GERMAN_LANGRES, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto start = reinterpret_cast<int32_t (*)()>(dlsym(library, "GetLangResStart"));
+    auto load = reinterpret_cast<int32_t (*)(uint32_t, char*, int32_t)>(dlsym(library, "LangResLoadString"));
+    ASSERT_TRUE(start && load);
+    const uint32_t about = uint32_t(start() + 26); // "Über Zapic": the Ü takes two bytes
+    char buffer[8];
+    struct Case {
+        int32_t size;
+        const char* text;
+    } cases[] = {{1, ""}, {2, ""}, {3, "\xC3\x9C"}, {4, "\xC3\x9C" "b"}, {8, "\xC3\x9C" "ber Z"}};
+    for (const auto& c : cases) {
+        std::memset(buffer, 'x', sizeof buffer);
+        int32_t n = load(about, buffer, c.size);
+        EXPECT_STREQ(buffer, c.text) << "buffer of " << c.size;
+        EXPECT_EQ(n, int32_t(std::strlen(c.text)));
+    }
+    EXPECT_EQ(load(uint32_t(start() + 3), buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    dlclose(library);
+}
+
+} // namespace
+} // namespace zapic

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "config/setup_form.h"
+#include "mainwindow/main_form.h"
+#include "platform/bitmap.h"
+#include "platform/graphic.h"
+#include "platform/jpeg_image.h"
+#include "tests/mainwindow/app_fixtures.h"
+#include "ui/directory_list_box.h"
+#include "ui/file_dialogs.h"
+#include "ui/file_drag.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+
+namespace zapic {
+namespace {
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A smooth colour picture, so that JPEG losses stay small.
+void PaintRamp(TBitmap& bitmap, int w, int h) {
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(w, h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = uint8_t(40 + x * 150 / w);     // blue
+            row[3 * x + 1] = uint8_t(30 + y * 180 / h); // green
+            row[3 * x + 2] = uint8_t(200 - x * 100 / w);  // red
+        }
+    }
+    bitmap.NotifyChanged();
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    TMainForm& form() { return p.form(); }
+
+    // What a scanner delivers: a bitmap in the control, marked unsaved.
+    void Acquire(int w = 64, int h = 48) {
+        PaintRamp(form().Image1->Picture().Bitmap(), w, h);
+        form().ImageUnsaved = true;
+    }
+    void AnswerSave(const QString& file, int filterIndex) {
+        TFileDialogResult result;
+        result.Files = {file};
+        result.FilterIndex = filterIndex;
+        p.services.SaveAnswers.push_back(result);
+    }
+    void ClickSave() { form().SaveButton->click(); }
+    void WriteOld(const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old bytes");
+    }
+
+    QTemporaryDir dir;
+    test::Program p;
+};
+
+TEST_F(SaveTest, AnExistingFileIsReplacedOnlyAfterOK) {
+    struct Case {
+        const char* name;
+        TModalResult answer;
+        bool replaced;
+    } cases[] = {{"cancel", mrCancel, false}, {"box closed", mrNone, false}, {"ok", mrOk, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.services.ClearRecords();
+        Acquire();
+        const QString target = path("existing.bmp");
+        WriteOld(target);
+        AnswerSave(target, 1);
+        p.services.MessageAnswers.push_back(c.answer);
+        ClickSave();
+        ASSERT_EQ(p.services.Messages.size(), 1u);
+        EXPECT_EQ(p.services.Messages[0].Text, form().GetLangText(27));
+        EXPECT_EQ(p.services.Messages[0].Type, TMsgDlgType::mtConfirmation);
+        EXPECT_EQ(p.services.Messages[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
+        EXPECT_TRUE(p.services.Exceptions.empty());
+        EXPECT_EQ(form().ImageUnsaved, !c.replaced);
+        if (c.replaced) {
+            TBitmap written;
+            written.LoadFromFile(local(target));
+            EXPECT_EQ(written.Width(), 64);
+            EXPECT_EQ(written.Height(), 48);
+        } else {
+            EXPECT_EQ(readAll(target), QByteArray("old bytes"));
+        }
+    }
+}
+
+TEST_F(SaveTest, TheUnsavedFlagClearsOnlyAfterACompletedSave) {
+    Acquire();
+    // Cancelled dialog.
+    ClickSave();
+    EXPECT_TRUE(form().ImageUnsaved);
+    // The question before a new file replaces the picture: "Yes" runs the save dialog, which
+    // the user may still cancel; the file is loaded either way.
+    TBitmap other(10, 10);
+    other.SaveToFile(local(path("other.bmp")));
+    form().RzDirectoryListBox1->SetDirectory(dir.path());
+    p.services.ClearRecords();
+    p.services.MessageAnswers.push_back(mrYes);
+    form().RzFileListBox1->SetItemIndex(int(form().RzFileListBox1->Items().indexOf("other.bmp")));
+    ASSERT_EQ(p.services.Messages.size(), 1u);
+    EXPECT_EQ(p.services.Messages[0].Text, form().GetLangText(2));
+    EXPECT_EQ(p.services.Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+    EXPECT_EQ(p.services.SaveRequests.size(), 1u);
+    EXPECT_FALSE(form().ImageUnsaved); // a loaded file replaced it
+    EXPECT_EQ(form().NaturalWidth, 10);
+
+    // A new acquisition, then "No": nothing is saved and no second question follows.
+    Acquire();
+    p.services.ClearRecords();
+    p.services.MessageAnswers.push_back(mrNo);
+    form().LoadFile();
+    EXPECT_EQ(p.services.Messages.size(), 1u);
+    EXPECT_TRUE(p.services.SaveRequests.empty());
+    EXPECT_FALSE(form().ImageUnsaved);
+
+    // A completed save clears it; a later save of a saved picture keeps it clear.
+    Acquire();
+    AnswerSave(path("saved.bmp"), 1);
+    ClickSave();
+    EXPECT_FALSE(form().ImageUnsaved);
+    EXPECT_TRUE(QFile::exists(path("saved.bmp")));
+}
+
+TEST_F(SaveTest, AJPEGSaveUsesTheDialogControlsAndTheNextDialogSuggestsJpg) {
+    Acquire(96, 64);
+    TSetupForm& setup = *p.windows->Forms().SetupForm;
+    setup.JPEGquality->setValue(85);
+    setup.JPEGProEnc->setChecked(true);
+    setup.JPEGGray->setChecked(true);
+    EXPECT_EQ(form().SaveDialog1->Options.DefaultExt, "bmp");
+    AnswerSave(path("gray.jpg"), 2);
+    ClickSave();
+    ASSERT_TRUE(p.services.Exceptions.empty()) << p.services.Exceptions[0].toStdString();
+    EXPECT_FALSE(form().ImageUnsaved);
+
+    const QByteArray bytes = readAll(path("gray.jpg"));
+    ASSERT_TRUE(bytes.startsWith("\xFF\xD8"));
+    // Markers cannot occur inside entropy-coded data, so SOF2 present and SOF0 absent means
+    // progressive coding.
+    EXPECT_TRUE(bytes.contains(QByteArray("\xFF\xC2", 2)));
+    EXPECT_FALSE(bytes.contains(QByteArray("\xFF\xC0", 2)));
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(local(path("gray.jpg")));
+    EXPECT_EQ(jpeg.DataComponents(), 1);
+    const TBitmap& decoded = jpeg.Bitmap();
+    ASSERT_EQ(decoded.Width(), 96);
+    ASSERT_EQ(decoded.Height(), 64);
+    const TBitmap& shown = form().Image1->Picture().Bitmap();
+    int worst = 0;
+    for (int y = 0; y < 64; ++y) {
+        const uint8_t* s = shown.ScanLine(y);
+        const uint8_t* d = decoded.ScanLine(y);
+        for (int x = 0; x < 96; ++x) {
+            const int luma = (114 * s[3 * x] + 587 * s[3 * x + 1] + 299 * s[3 * x + 2] + 500) / 1000;
+            worst = std::max(worst, std::abs(luma - int(d[3 * x])));
+        }
+    }
+    EXPECT_LE(worst, 8);
+
+    // The next dialog starts from the last name, type and format.
+    ClickSave();
+    ASSERT_EQ(p.services.SaveRequests.size(), 2u);
+    EXPECT_EQ(p.services.SaveRequests[1].DefaultExt, "jpg");
+    EXPECT_EQ(p.services.SaveRequests[1].FileName, path("gray.jpg"));
+    EXPECT_EQ(p.services.SaveRequests[1].FilterIndex, 2);
+
+    // The controls are read again at each save.
+    setup.JPEGGray->setChecked(false);
+    setup.JPEGProEnc->setChecked(false);
+    setup.JPEGquality->setValue(10);
+    AnswerSave(path("colour.jpg"), 2);
+    ClickSave();
+    TJPEGImage colour;
+    colour.LoadFromFile(local(path("colour.jpg")));
+    EXPECT_EQ(colour.DataComponents(), 3);
+    const QByteArray small = readAll(path("colour.jpg"));
+    EXPECT_TRUE(small.contains(QByteArray("\xFF\xC0", 2)));
+    setup.JPEGquality->setValue(100);
+    AnswerSave(path("colour.jpg"), 2);
+    p.services.MessageAnswers.push_back(mrOk);
+    ClickSave();
+    EXPECT_GT(readAll(path("colour.jpg")).size(), small.size());
+}
+
+TEST_F(SaveTest, ANameTypedWithoutExtensionTakesThatOfTheChosenType) {
+    Acquire(40, 30);
+    // The first save ever: the default extension is still "bmp", but the type chosen is JPEG.
+    AnswerSave(path("plain"), 2);
+    ClickSave();
+    EXPECT_FALSE(QFile::exists(path("plain.bmp")));
+    EXPECT_TRUE(readAll(path("plain.jpg")).startsWith("\xFF\xD8"));
+    AnswerSave(path("other"), 1);
+    ClickSave();
+    EXPECT_TRUE(readAll(path("other.bmp")).startsWith("BM"));
+    // Types without a single extension fall back on the default one; a dialog without a default
+    // extension appends nothing, whatever the type.
+    TFileDialogRequest request;
+    request.Filter = QStringLiteral("All|*.bmp;*.jpg|Any|*.*|Playlist|*.zpl");
+    request.DefaultExt = QStringLiteral("bmp");
+    EXPECT_EQ(ExtensionToAppend(request, 1), "bmp");
+    EXPECT_EQ(ExtensionToAppend(request, 2), "bmp");
+    EXPECT_EQ(ExtensionToAppend(request, 3), "zpl");
+    EXPECT_EQ(ExtensionToAppend(request, 4), "bmp");
+    request.DefaultExt.clear();
+    EXPECT_EQ(ExtensionToAppend(request, 3), "");
+}
+
+TEST_F(SaveTest, ADroppedPictureSavesAsABitmapAndStaysAsShown) {
+    struct Case {
+        const char* name;
+        QString file;
+        const char* shownClass;
+    } cases[] = {
+        {"jpeg", path("dropped.jpg"), "TJPEGImage"},
+        {"icon", QStringLiteral(ZAPIC_TEST_DATA "/two_entries.ico"), "TIcon"},
+    };
+    test::WriteJPEG(path("dropped.jpg"), 50, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.services.ClearRecords();
+        form().FileDrag1->HandleDrop({c.file});
+        const TGraphic* shown = form().Image1->Picture().Graphic();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_STREQ(shown->ClassName(), c.shownClass);
+        // Under the bitmap entry a name ending in .jpg still gets a Windows bitmap.
+        const QString target = path((std::string(c.name) + "-copy.jpg").c_str());
+        AnswerSave(target, 1);
+        ClickSave();
+        ASSERT_TRUE(p.services.Exceptions.empty()) << p.services.Exceptions[0].toStdString();
+        EXPECT_TRUE(readAll(target).startsWith("BM"));
+        TBitmap written;
+        written.LoadFromFile(local(target));
+        EXPECT_EQ(written.PixelFormat(), TPixelFormat::pf24bit);
+        EXPECT_EQ(written.Width(), shown->Width());
+        EXPECT_EQ(written.Height(), shown->Height());
+        TBitmap expected;
+        expected.Assign(*shown);
+        for (int y = 0; y < written.Height(); ++y)
+            ASSERT_EQ(0, std::memcmp(written.ScanLine(y), expected.ScanLine(y), size_t(3 * written.Width())))
+                << "row " << y;
+        EXPECT_EQ(form().Image1->Picture().Graphic(), shown);
+        EXPECT_EQ(form().SaveDialog1->Options.DefaultExt, "bmp");
+    }
+}
+
+// Failed writes: the error box shows the failure's own message, the old file stays whole, no
+// temporary file is left behind, and the picture stays unsaved.
+class FailedSaveTest : public SaveTest {
+protected:
+    void ExpectFailedSave(const QString& target) {
+        ASSERT_EQ(p.services.Exceptions.size(), 1u);
+        EXPECT_FALSE(p.services.Exceptions[0].isEmpty());
+        EXPECT_TRUE(form().ImageUnsaved);
+        EXPECT_EQ(readAll(target), QByteArray("old bytes"));
+        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(target).fileName()});
+    }
+};
+
+TEST_F(FailedSaveTest, AReadOnlyFolderShowsTheErrorAndKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    QDir(dir.path()).mkdir("locked");
+    const QString target = path("locked/picture.bmp");
+    WriteOld(target);
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    Acquire();
+    for (int filter : {1, 2}) {
+        p.services.ClearRecords();
+        AnswerSave(target, filter);
+        ClickSave();
+        ExpectFailedSave(target);
+    }
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(FailedSaveTest, AWriteCutShortKeepsTheOldFileAndStopsTheClosing) {
+    // A file-size limit makes the write fail halfway, for root as well.
+    const QString target = path("picture.bmp");
+    WriteOld(target);
+    Acquire(400, 300);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    for (int filter : {1, 2}) {
+        SCOPED_TRACE(filter);
+        p.services.ClearRecords();
+        AnswerSave(target, filter);
+        p.services.MessageAnswers.push_back(mrOk); // replace the existing file
+        ClickSave();
+        ExpectFailedSave(target);
+    }
+    // The question at closing: "Yes", the save fails, and the window stays open.
+    p.services.ClearRecords();
+    p.services.MessageAnswers = {mrYes, mrOk};
+    AnswerSave(target, 1);
+    const bool closed = form().FormClose();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(closed);
+    ExpectFailedSave(target);
+}
+
+TEST_F(FailedSaveTest, NoPictureIsAnErrorNotAnEmptyFile) {
+    const QString target = path("picture.bmp");
+    WriteOld(target);
+    form().Image1->Picture().SetGraphic(nullptr);
+    form().ImageUnsaved = true;
+    AnswerSave(target, 1);
+    p.services.MessageAnswers.push_back(mrOk);
+    ClickSave();
+    ExpectFailedSave(target);
+}
+
+} // namespace
+} // namespace zapic

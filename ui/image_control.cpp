@@ -1,0 +1,139 @@
+#include "ui/image_control.h"
+
+#include <QLoggingCategory>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+#include "gif/gif_image.h"
+#include "gif/gif_types.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+
+Q_LOGGING_CATEGORY(lcImage, "zapic.image")
+
+namespace zapic {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    picture_.OnChange = [this](void*) { PictureChanged(); };
+}
+
+TImage::~TImage() { picture_.OnChange = nullptr; }
+
+QScrollArea* TImage::ScrollArea() const {
+    QWidget* viewport = parentWidget();
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+void TImage::SetAlign(TAlign align) {
+    align_ = align;
+    if (QScrollArea* area = ScrollArea()) {
+        area->setWidgetResizable(align == TAlign::alClient);
+    } else if (align == TAlign::alClient && parentWidget()) {
+        setGeometry(parentWidget()->rect());
+    }
+    if (align == TAlign::alNone) ApplyAutoSize();
+    update();
+}
+
+void TImage::SetAutoSize(bool value) {
+    autoSize_ = value;
+    ApplyAutoSize();
+}
+
+void TImage::SetStretch(bool value) {
+    if (stretch_ == value) return;
+    stretch_ = value;
+    update();
+}
+
+void TImage::SetCenter(bool value) {
+    if (center_ == value) return;
+    center_ = value;
+    update();
+}
+
+void TImage::SetWidth(int value) {
+    if (align_ == TAlign::alClient) return;
+    resize(std::max(value, 0), height());
+}
+
+void TImage::SetHeight(int value) {
+    if (align_ == TAlign::alClient) return;
+    resize(width(), std::max(value, 0));
+}
+
+void TImage::ApplyAutoSize() {
+    if (!autoSize_ || align_ == TAlign::alClient) return;
+    int w = picture_.Width(), h = picture_.Height();
+    if (w > 0 && h > 0) resize(w, h);
+}
+
+void TImage::AdoptRendering(QImage rendering) {
+    rendering_ = std::move(rendering);
+    update();
+}
+
+void TImage::PictureChanged() {
+    convertedValid_ = false;
+    converted_.reset();
+    rendering_ = QImage();
+    ApplyAutoSize();
+    update();
+}
+
+const TBitmap* TImage::DisplayBitmap() {
+    TGraphic* graphic = picture_.Graphic();
+    if (!graphic || graphic->Empty()) return nullptr;
+    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) return bitmap;
+    if (!convertedValid_) {
+        convertedValid_ = true;
+        try {
+            auto bitmap = std::make_unique<TBitmap>();
+            auto* gif = dynamic_cast<TGIFImage*>(graphic);
+            if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
+                // The GIF's painter plays into its screen bitmap; every frame it paints comes
+                // back here as a change of the picture, and Draw copies the latest one.
+                bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+                bitmap->SetSize(gif->Width(), gif->Height());
+                bitmap->Canvas().BrushColor = clWhite;
+                bitmap->Canvas().FillRect(Rect(0, 0, gif->Width(), gif->Height()));
+                gif->Draw(bitmap->Canvas(), Rect(0, 0, gif->Width(), gif->Height()));
+            } else {
+                bitmap->Assign(*graphic);
+            }
+            converted_ = std::move(bitmap);
+        } catch (const std::exception& e) {
+            qCWarning(lcImage) << "cannot show" << graphic->ClassName() << ":" << e.what();
+            converted_.reset();
+        }
+    }
+    return converted_.get();
+}
+
+QRect TImage::PictureRect() const {
+    if (stretch_) return rect();
+    QSize size(picture_.Width(), picture_.Height());
+    if (!center_) return QRect(QPoint(0, 0), size);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    const TBitmap* bitmap = DisplayBitmap();
+    if (!bitmap) return;
+    const QRect target = PictureRect();
+    const QRect visible = event->rect().intersected(target);
+    if (visible.isEmpty()) return;
+    QPainter painter(this);
+    if (!rendering_.isNull() && rendering_.size() == target.size()) {
+        painter.drawImage(visible.topLeft(), rendering_, visible.translated(-target.topLeft()));
+        return;
+    }
+    const QImage& scaled = scaler_.Render(*bitmap, target.size(), visible.translated(-target.topLeft()));
+    if (scaled.isNull()) return;
+    painter.drawImage(visible.topLeft(), scaled, QRect(QPoint(0, 0), visible.size()));
+}
+
+} // namespace zapic

@@ -1,0 +1,73 @@
+#pragma once
+// The picture control: holds a TPicture and paints it, aligned to fill its scroll box or at
+// its own place and size, stretched or at the picture's size, centred or top-left. Only the
+// exposed part is painted, scaled smoothly from the picture's pixels.
+#include <QWidget>
+#include <memory>
+
+#include "platform/picture.h"
+#include "ui/bitmap_scaler.h"
+
+class QScrollArea;
+
+namespace zapic {
+
+class TBitmap;
+
+enum class TAlign { alNone, alClient };
+
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+    ~TImage() override;
+
+    TPicture& Picture() { return picture_; }
+    const TPicture& Picture() const { return picture_; }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    // When on, the control takes its picture's size whenever the picture changes or auto-size
+    // is switched on, provided the picture is not empty.
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool value);
+    bool Center() const { return center_; }
+    void SetCenter(bool value);
+
+    int Width() const { return width(); }
+    int Height() const { return height(); }
+    // Ignored while the control fills its scroll box.
+    void SetWidth(int value);
+    void SetHeight(int value);
+
+    // The bitmap that painting reads: the picture's own bitmap, or one made from another
+    // graphic by assignment; null when there is nothing to paint.
+    const TBitmap* DisplayBitmap();
+    // A rendering of the current picture at the size the control paints it, made while the
+    // picture loaded; painting copies it instead of scaling again until the picture or that
+    // size changes.
+    void AdoptRendering(QImage rendering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void PictureChanged();
+    void ApplyAutoSize();
+    QScrollArea* ScrollArea() const;
+    QRect PictureRect() const;
+
+    TPicture picture_;
+    TAlign align_ = TAlign::alNone;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+    bool center_ = false;
+    std::unique_ptr<TBitmap> converted_;
+    bool convertedValid_ = false;
+    TBitmapScaler scaler_;
+    QImage rendering_;
+};
+
+} // namespace zapic

@@ -1,0 +1,38 @@
+#pragma once
+// The configuration dialog's controls are the program's live settings. The other windows read
+// them through this view at the moment they need a value, and keep no copy; the dialog itself
+// implements it, so that no window includes another window's header for a setting.
+#include <QStringList>
+
+class QWidget;
+
+namespace zapic {
+
+class TLiveSettings {
+public:
+    virtual ~TLiveSettings() = default;
+
+    // The dialog as a window: the parent of the scanner's own dialogs, and the owner of its
+    // scanner controls ("UseScanner", "srcSelect").
+    virtual QWidget* SettingsWindow() = 0;
+    virtual bool ScannerEnabled() const = 0;
+
+    // Saving as JPEG.
+    virtual int JPEGQuality() const = 0; // 1 to 100
+    virtual bool JPEGProgressive() const = 0;
+    virtual bool JPEGGrayscale() const = 0;
+
+    // The slide show.
+    virtual int SlideDelaySeconds() const = 0;
+    virtual bool RunAutomatically() const = 0;
+    virtual bool RunContinuously() const = 0;
+    virtual bool FitSlides() const = 0;
+    virtual bool ShowFilename() const = 0;
+    virtual bool UsePlaylist() const = 0;
+    virtual bool RandomizeSlideshow() const = 0;
+    virtual QStringList PlaylistEntries() const = 0;
+    // Refills the playlist from the default playlist file; a failure leaves it as it was.
+    virtual void ReloadDefaultPlaylist() = 0;
+};
+
+} // namespace zapic

@@ -1,0 +1,145 @@
+#include "ui/qt_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace zapic {
+
+namespace {
+QString captionFor(TMsgDlgType type) {
+    // The platform's own captions of the four kinds of box.
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case TMsgDlgType::mtError: return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+QMessageBox::Icon iconFor(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonMap {
+    TMsgDlgBtn button;
+    QMessageBox::StandardButton qt;
+    TModalResult result;
+};
+constexpr ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+};
+
+std::optional<TFileDialogResult> runFileDialog(QWidget* owner, const TFileDialogRequest& request,
+                                               QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, request.Title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                       : request.AllowMultiSelect     ? QFileDialog::ExistingFiles
+                                                      : QFileDialog::ExistingFile);
+    if (mode == QFileDialog::AcceptSave && !request.OverwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = QtNameFilters(request.Filter);
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    if (!request.InitialDir.isEmpty()) dialog.setDirectory(request.InitialDir);
+    if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+    // The suffix added to a name typed without one follows the chosen type.
+    const auto suffixFor = [&request, filters](const QString& nameFilter) {
+        return ExtensionToAppend(request, int(filters.indexOf(nameFilter)) + 1);
+    };
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    TFileDialogResult result;
+    result.Files = dialog.selectedFiles();
+    result.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (result.FilterIndex <= 0) result.FilterIndex = request.FilterIndex;
+    return result;
+}
+} // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the masks from the last parentheses of the entry, so they carry the real ones.
+        QString description = parts[i];
+        qsizetype paren = description.lastIndexOf(QLatin1Char('('));
+        if (paren > 0) description = description.left(paren).trimmed();
+        out << description + QStringLiteral(" (") + masks + QLatin1Char(')');
+    }
+    return out;
+}
+
+TModalResult TQtServices::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    QMessageBox box(iconFor(type), captionFor(type), text, QMessageBox::NoButton, owner_);
+    for (const auto& b : kButtons)
+        if (buttons & b.button) box.addButton(b.qt);
+    if (buttons == 0) box.addButton(QMessageBox::Ok);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked) return mrNone;
+    const auto standard = box.standardButton(clicked);
+    for (const auto& b : kButtons)
+        if (b.qt == standard) return b.result;
+    return mrNone;
+}
+
+void TQtServices::ShowException(const QString& message) {
+    QMessageBox::critical(owner_, QApplication::applicationDisplayName(), message);
+}
+
+std::optional<TFileDialogResult> TQtServices::SaveFileDialog(const TFileDialogRequest& request) {
+    return runFileDialog(owner_, request, QFileDialog::AcceptSave);
+}
+
+std::optional<TFileDialogResult> TQtServices::OpenFileDialog(const TFileDialogRequest& request) {
+    return runFileDialog(owner_, request, QFileDialog::AcceptOpen);
+}
+
+std::optional<QColor> TQtServices::ChooseColor(const QColor& initial) {
+    QColor chosen = QColorDialog::getColor(initial, owner_);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+}
+
+void TQtServices::PlaySound(TSound sound) {
+    // freedesktop sound events through libcanberra's player when the desktop has it, else the
+    // display's bell. The player is started with an argument vector and left to finish alone.
+    const char* event = sound == TSound::CriticalStop  ? "dialog-error"
+                        : sound == TSound::Exclamation ? "dialog-warning"
+                                                       : "bell";
+    const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
+    if (!player.isEmpty() && QProcess::startDetached(player, {QStringLiteral("-i"), QString::fromLatin1(event)}))
+        return;
+    QApplication::beep();
+}
+
+bool TQtServices::OpenWithDesktop(const QString& fileOrUrl) {
+    QUrl url = QUrl::fromUserInput(fileOrUrl, QStringLiteral("."), QUrl::AssumeLocalFile);
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace zapic
