@@ -4,12 +4,15 @@
 
 #include "app/program.h"
 #include "langres/langres.h"
+#include "ui/startup_trace.h"
 #include "ui/program_icons.h"
 #include "ui/qt_services.h"
 #include "ui/sync_bridge.h"
 
 int main(int argc, char** argv) {
+    zapic::StartupTraceBegin();
     QApplication application(argc, argv);
+    zapic::StartupMark("Qt set up");
     QApplication::setApplicationName(QStringLiteral("Zapic"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zapic"));
     QApplication::setOrganizationName(QStringLiteral("Holmvarde"));
@@ -18,11 +21,13 @@ int main(int argc, char** argv) {
     // The program ends when the main window closes, whichever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
     (void)GetLangResStart();
+    zapic::StartupMark("language library bound");
     zapic::RegisterPictureFormats();
     zapic::InstallSyncBridge();
 
     zapic::TQtServices services;
     zapic::TProgramWindows windows(services);
+    zapic::StartupMark("windows created");
     services.SetOwner(&windows.MainForm());
     QObject::connect(&windows.MainForm(), &zapic::TMainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     windows.MainForm().show();

@@ -31,6 +31,7 @@
 #include "ui/program_icons.h"
 #include "ui/scroll_box.h"
 #include "ui/services.h"
+#include "ui/startup_trace.h"
 #include "ui/status_bar.h"
 
 Q_LOGGING_CATEGORY(lcMain, "zapic.main")
@@ -80,6 +81,7 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
     setWindowTitle(QStringLiteral("Zapic"));
     resize(746, 540);
     BuildComponents();
+    StartupMark("main window built");
     FormCreate();
     created_ = true;
 }
@@ -408,6 +410,7 @@ void TMainForm::LoadLang() {
 
 void TMainForm::FormCreate() {
     LoadLang();
+    StartupMark("language texts");
     ImageUnsaved = false;
     // The program folder was taken at construction: GetLangText above needed it already.
     SettingsLoaded = false;
@@ -418,6 +421,7 @@ void TMainForm::FormCreate() {
     } catch (const Exception&) {
         RzDirectoryListBox1->SetDirectory(QDir::homePath());
     }
+    StartupMark("folder tree and file list");
     FilterComboBox1->setFocus();
 }
 
@@ -427,6 +431,7 @@ void TMainForm::FormShow() {
     if (!firstArgument_.isEmpty() && CommandLinePending) OpenCommandLine();
     if (!SettingsLoaded) {
         LoadSettings();
+        StartupMark("settings read");
         SettingsLoaded = true;
         const bool scanner = forms_.Settings && forms_.Settings->ScannerEnabled();
         Aquire1->setEnabled(scanner);

@@ -12,6 +12,7 @@
 #include "ui/image_control.h"
 #include "ui/scroll_box.h"
 #include "ui/services.h"
+#include "ui/startup_trace.h"
 #include "ui/status_bar.h"
 #include "ui/zoom.h"
 
@@ -49,6 +50,7 @@ void TMainForm::LoadFile() {
         Image1->Picture().SetGraphic(nullptr);
         ShowBadFile(11);
     }
+    StartupMark("picture decoded");
     ImageUnsaved = false;
     setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
     Image1->SetAlign(TAlign::alNone);
@@ -89,6 +91,7 @@ void TMainForm::OpenCommandLine() {
         CurrentFile = firstArgument_;
         SetWindowIconByName("MAINICON");
         Image1->Picture().LoadFromFile(localName(CurrentFile));
+        StartupMark("picture decoded");
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
     } catch (const std::exception&) {
         ShowBadFile(11);

@@ -10,6 +10,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "ui/startup_trace.h"
 
 Q_LOGGING_CATEGORY(lcImage, "zapic.image")
 
@@ -129,11 +130,14 @@ void TImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!rendering_.isNull() && rendering_.size() == target.size()) {
         painter.drawImage(visible.topLeft(), rendering_, visible.translated(-target.topLeft()));
+        StartupMark("first paint");
         return;
     }
     const QImage& scaled = scaler_.Render(*bitmap, target.size(), visible.translated(-target.topLeft()));
     if (scaled.isNull()) return;
+    StartupMark("picture scaled");
     painter.drawImage(visible.topLeft(), scaled, QRect(QPoint(0, 0), visible.size()));
+    StartupMark("first paint");
 }
 
 } // namespace zapic

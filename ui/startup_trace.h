@@ -1,0 +1,15 @@
+#pragma once
+// Where start-up time goes: time stamps from main() to the first paint of a picture, logged under
+// the category "zapic.startup" (QT_LOGGING_RULES="zapic.startup.debug=true"). Each stage is
+// logged once, the first time it is reached; after the first paint the trace is silent.
+namespace zapic {
+
+// Called first thing in main(): the clock starts, and the time the process spent before main()
+// (loading libraries) is logged, as exactly as the system's process clock allows (10 ms).
+void StartupTraceBegin();
+// Logs the milliseconds since main() with the stage's name, once per stage.
+void StartupMark(const char* stage);
+// True until the first paint of a picture has been logged.
+bool StartupTraceOpen();
+
+} // namespace zapic
