@@ -12,16 +12,24 @@ PACKAGES = build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
            xvfb xauth x11-apps xdotool imagemagick xdg-utils desktop-file-utils \
            libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend gifsicle valgrind fonts-dejavu-core
 
+# Only the benchmarks need these: the viewers Zapic is measured against, and what drives them.
+BENCH_PACKAGES = feh qimgv geeqie openbox python3-xlib
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: setup build run test test-sanitize bench fuzz screenshot clean
 
-setup:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+# Installs those of the packages named that are not installed yet.
+define install-missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+endef
+
+setup:
+	$(call install-missing,$(PACKAGES))
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G $(GENERATOR) $(CMAKE_ARGS)
@@ -43,6 +51,7 @@ test-sanitize: setup
 	cd build-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: setup
+	$(call install-missing,$(BENCH_PACKAGES))
 	cmake -S . -B build-bench -G $(GENERATOR) -DZAPIC_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 	bench/run-all build-bench
