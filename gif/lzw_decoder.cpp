@@ -213,7 +213,11 @@ int64_t DecodeLZW(TStream& stream, uint8_t* const base, int width, int height, b
                 do code = fetch(true);
                 while (code == clear);
                 if (code < 0) break;
-                // Whatever follows a clear code is one pixel, even a code the table lacks.
+                if (code == endCode) {
+                    stoppedByEnd = true;
+                    break;
+                }
+                // Whatever else follows a clear code is one pixel, even a code the table lacks.
                 *out = uint8_t(code);
                 prevOff = uint32_t(out - base);
                 prevLen = 1;
