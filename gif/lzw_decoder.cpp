@@ -1,8 +1,10 @@
 #include "gif/lzw_decoder.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gif/gif_exception.h"
@@ -26,15 +28,15 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Copies len bytes in whole words. Every byte the result needs lies before dst, so words that
+// Copies len bytes 16 at a time. Every byte the result needs lies before dst, so chunks that
 // reach past the source's end, or past dst + len, do no harm; the caller leaves room behind.
 inline void CopyRun(uint8_t* dst, const uint8_t* src, size_t len) {
     for (;;) {
-        std::memcpy(dst, src, 8);
-        if (len <= 8) return;
-        len -= 8;
-        src += 8;
-        dst += 8;
+        std::memcpy(dst, src, 16);
+        if (len <= 16) return;
+        len -= 16;
+        src += 16;
+        dst += 16;
     }
 }
 
@@ -84,15 +86,149 @@ struct TCodeInput {
 };
 
 struct TDecodeTables {
-    // Strings of a table built by intact data lie in the output already: (length << 32) | offset
-    // of where each was first written. Frames have fewer than 2^32 pixels.
-    uint64_t string[TableSize + 1];
+    // Strings of a table built by intact data lie in the output already: where each was first
+    // written, and its length. Frames have fewer than 2^32 pixels.
+    uint32_t offset[TableSize + 1];
+    uint16_t length[TableSize + 1];
     // The classic table, for data that defines codes out of order; built from the above when
     // such data turns up. Slot TableSize takes the writes of a full table.
     uint16_t prefix[TableSize + 1];
     uint8_t suffix[TableSize + 1];
     uint8_t stack[2 * TableSize + 8];
 };
+
+// What decoding carries from code to code.
+struct TLZWState {
+    // Input: `bits` holds `nbits` unread bits; a word can be loaded from `in` while in <= wordEnd.
+    const uint8_t* in;
+    uintptr_t wordEnd;
+    uint64_t bits;
+    uint32_t nbits;
+    uint32_t codeSize;
+    uint64_t mask;
+    // Output: below roomyEnd any string fits, so copies need no check against the frame's end.
+    uint8_t* out;
+    uint8_t* base;
+    uint8_t* roomyEnd;
+    // Table.
+    TDecodeTables* tables;
+    uint32_t clear, endCode;
+    uint32_t nextFree, sizeLimit;
+    uint32_t growAt; // nextFree at which the code size or the table's state changes
+    uint32_t step;   // 0 once the table is full; its writes go to the spare slot
+
+    uint32_t Take() {
+        const uint32_t c = uint32_t(bits & mask);
+        bits >>= codeSize;
+        nbits -= codeSize;
+        return c;
+    }
+    void Reset(int minCodeSize) {
+        codeSize = uint32_t(minCodeSize) + 1;
+        mask = (uint64_t(1) << codeSize) - 1;
+        sizeLimit = 2 * clear;
+        nextFree = clear + 2;
+        step = 1;
+        growAt = sizeLimit <= TableSize - 1 ? sizeLimit : TableSize;
+    }
+    void Grow() {
+        if (nextFree >= sizeLimit && sizeLimit <= TableSize - 1) {
+            sizeLimit *= 2;
+            ++codeSize;
+            mask = (uint64_t(1) << codeSize) - 1;
+        }
+        if (nextFree >= TableSize) step = 0;
+        growAt = step == 0 ? UINT32_MAX : sizeLimit <= TableSize - 1 ? sizeLimit : TableSize;
+    }
+};
+
+enum class TRunEnd {
+    Short,   // input or room ran short; no code taken
+    Unusual, // a code that needs more: clear code, end code, a code beyond the table
+    Grow,    // the table reached a size at which the code size or its state changes
+};
+
+// Decodes codes of intact data while a word of input can be loaded and the output has room for
+// any string, at one code size (a full table keeps its size until a clear code). Kept apart and
+// free of calls, so that its state stays in registers.
+template <uint32_t CodeSize, bool Full>
+[[gnu::noinline]] TRunEnd DecodeIntactRun(TLZWState& st, uint32_t& unusualCode) {
+    constexpr uint64_t Mask = (uint64_t(1) << CodeSize) - 1;
+    const uint8_t* in = st.in;
+    const uintptr_t wordEnd = st.wordEnd;
+    uint64_t bits = st.bits;
+    uint32_t nbits = st.nbits;
+    uint8_t* const base = st.base;
+    size_t pos = size_t(st.out - base);
+    const size_t roomyEnd = size_t(st.roomyEnd - base);
+    TDecodeTables* const t = st.tables;
+    const uint32_t clear = st.clear, endCode = st.endCode, growAt = st.growAt;
+    uint32_t nextFree = st.nextFree;
+    TRunEnd result = TRunEnd::Short;
+    while (pos < roomyEnd) {
+        if (nbits < CodeSize) {
+            if (reinterpret_cast<uintptr_t>(in) > wordEnd) break;
+            bits |= Load64(in) << nbits;
+            in += (63 - nbits) >> 3;
+            nbits |= 56;
+        }
+        const uint32_t code = uint32_t(bits & Mask);
+        bits >>= CodeSize;
+        nbits -= CodeSize;
+        uint32_t len;
+        if (code < clear) {
+            base[pos] = uint8_t(code);
+            len = 1;
+        } else if (Full || code < nextFree) {
+            if (code <= endCode) {
+                unusualCode = code;
+                result = TRunEnd::Unusual;
+                break;
+            }
+            len = t->length[code];
+            CopyRun(base + pos, base + t->offset[code], len);
+        } else if (code == nextFree) {
+            // The code being defined: the previous string and its own first pixel.
+            const uint8_t* src = base + t->offset[code];
+            len = t->length[code];
+            CopyRun(base + pos, src, len - 1);
+            base[pos + len - 1] = src[0];
+        } else {
+            unusualCode = code;
+            result = TRunEnd::Unusual;
+            break;
+        }
+        if (!Full) {
+            ++nextFree;
+            t->offset[nextFree] = uint32_t(pos);
+            t->length[nextFree] = uint16_t(len + 1);
+            t->prefix[nextFree] = uint16_t(code);
+            if (nextFree >= growAt) {
+                pos += len;
+                result = TRunEnd::Grow;
+                break;
+            }
+        }
+        pos += len;
+    }
+    st.in = in;
+    st.bits = bits;
+    st.nbits = nbits;
+    st.out = base + pos;
+    st.nextFree = nextFree;
+    return result;
+}
+
+using TIntactRun = TRunEnd (*)(TLZWState&, uint32_t&);
+
+template <uint32_t... Sizes>
+constexpr std::array<TIntactRun, sizeof...(Sizes)> IntactRuns(std::integer_sequence<uint32_t, Sizes...>) {
+    return {&DecodeIntactRun<Sizes + 1, false>...};
+}
+
+// By code size less one; a full table has its own.
+constexpr auto IntactRunBySize = IntactRuns(std::make_integer_sequence<uint32_t, 12>());
+constexpr TIntactRun IntactRunFullTable = &DecodeIntactRun<12, true>;
 
 void FillInterlaceOrder(std::vector<uint32_t>& rows, int height) {
     static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
@@ -134,10 +270,7 @@ int64_t DecodeLZW(TStream& stream, uint8_t* const base, int width, int height, b
                   uint8_t fill, const std::function<void(const char*)>& warn) {
     const int64_t count = int64_t(width) * height;
     if (count >= (int64_t(1) << 32)) FailGIF(gifmsg::InvalidData);
-    uint8_t* out = base;
     uint8_t* const end = base + count;
-    // Below this any string fits, so the copies need no check against the end.
-    uint8_t* const roomyEnd = count > int64_t(MaxStringLength) ? end - MaxStringLength : base;
 
     const int minCodeSize = ReadByte(stream);
     if (minCodeSize < 0) {
@@ -148,96 +281,66 @@ int64_t DecodeLZW(TStream& stream, uint8_t* const base, int width, int height, b
 
     auto input = std::make_unique<TCodeInput>(stream, warn);
     auto tables = std::make_unique_for_overwrite<TDecodeTables>();
-    uint64_t* const strings = tables->string;
+    uint32_t* const offsets = tables->offset;
+    uint16_t* const lengths = tables->length;
     uint16_t* const prefix = tables->prefix;
     uint8_t* const suffix = tables->suffix;
 
-    const uint8_t* in = input->buf;
-    uintptr_t wordEnd = 0; // a word can be loaded while in <= wordEnd
-    uint64_t bits = 0;
-    int nbits = 0;
-
-    const uint32_t clear = 1u << minCodeSize;
-    const uint32_t endCode = clear + 1;
-    const uint32_t firstEntry = clear + 2;
-    int codeSize = 0;
-    uint64_t mask = 0;
-    uint32_t sizeLimit = 0, nextFree = 0;
-    uint32_t growAt = 0; // nextFree at which the code size or the table's state changes
-    uint32_t step = 1;   // 0 once the table is full; its writes go to the spare slot
-    uint32_t oldCode = 0, firstChar = 0;
-    uint64_t prevString = 0; // the last string written, as in `strings`
+    TLZWState st{};
+    st.in = input->buf;
+    st.base = st.out = base;
+    st.roomyEnd = count > int64_t(MaxStringLength) ? end - MaxStringLength : base;
+    st.tables = tables.get();
+    st.clear = 1u << minCodeSize;
+    st.endCode = st.clear + 1;
+    const uint32_t clear = st.clear, endCode = st.endCode, firstEntry = clear + 2;
+    // While the table is built by intact data, the entry that the next code defines is written
+    // ahead into slot nextFree: the last string plus one pixel, after the last code.
+    uint32_t oldCode = 0, firstChar = 0; // for the classic table walk
     uint32_t code = 0;
     bool stoppedByEnd = false;
 
-    auto resetTable = [&] {
-        codeSize = minCodeSize + 1;
-        mask = (uint64_t(1) << codeSize) - 1;
-        sizeLimit = 2 * clear;
-        nextFree = firstEntry;
-        step = 1;
-        growAt = sizeLimit <= TableSize - 1 ? sizeLimit : TableSize;
-    };
-    auto grow = [&] {
-        if (nextFree >= sizeLimit && sizeLimit <= TableSize - 1) {
-            sizeLimit *= 2;
-            ++codeSize;
-            mask = (uint64_t(1) << codeSize) - 1;
-        }
-        if (nextFree >= TableSize) step = 0;
-        growAt = step == 0 ? UINT32_MAX : sizeLimit <= TableSize - 1 ? sizeLimit : TableSize;
-    };
-
     // Makes codeSize bits ready; false when the data has no more.
     auto refill = [&](bool pixelsDue) -> bool {
-        if (reinterpret_cast<uintptr_t>(in) <= wordEnd) [[likely]] {
-            bits |= Load64(in) << nbits;
-            in += (63 - nbits) >> 3;
-            nbits |= 56;
+        auto setWordEnd = [&] {
+            const uint8_t* limit = input->WordLimit();
+            st.wordEnd = limit - input->buf >= 8 ? reinterpret_cast<uintptr_t>(limit - 8) : 0;
+        };
+        if (reinterpret_cast<uintptr_t>(st.in) > st.wordEnd && input->MoreToRead()) {
+            st.in = input->Gather(st.in);
+            setWordEnd();
+        }
+        if (reinterpret_cast<uintptr_t>(st.in) <= st.wordEnd) {
+            st.bits |= Load64(st.in) << st.nbits;
+            st.in += (63 - st.nbits) >> 3;
+            st.nbits |= 56;
             return true;
         }
-        if (input->MoreToRead()) {
-            in = input->Gather(in);
-            wordEnd = input->WordLimit() - input->buf >= 8 ? reinterpret_cast<uintptr_t>(input->WordLimit() - 8) : 0;
-            if (reinterpret_cast<uintptr_t>(in) <= wordEnd) {
-                bits |= Load64(in) << nbits;
-                in += (63 - nbits) >> 3;
-                nbits |= 56;
-                return true;
-            }
-        }
-        bits &= (uint64_t(1) << nbits) - 1;
-        while (nbits < codeSize) {
-            if (in == input->shortBlock) {
+        st.bits &= (uint64_t(1) << st.nbits) - 1;
+        while (st.nbits < st.codeSize) {
+            if (st.in == input->shortBlock) {
                 warn(gifmsg::PrematureEnd);
                 input->shortBlock = nullptr;
             }
-            if (in < input->dataEnd) {
-                bits |= uint64_t(*in++) << nbits;
-                nbits += 8;
+            if (st.in < input->dataEnd) {
+                st.bits |= uint64_t(*st.in++) << st.nbits;
+                st.nbits += 8;
             } else if (input->MoreToRead()) {
-                in = input->Gather(in);
+                st.in = input->Gather(st.in);
             } else {
-                if (input->exhausted && (nbits == 0 || pixelsDue)) warn(gifmsg::BitBufferUnderrun);
+                if (input->exhausted && (st.nbits == 0 || pixelsDue)) warn(gifmsg::BitBufferUnderrun);
                 return false;
             }
         }
-        wordEnd = input->WordLimit() - input->buf >= 8 ? reinterpret_cast<uintptr_t>(input->WordLimit() - 8) : 0;
+        setWordEnd();
         return true;
-    };
-    auto take = [&] {
-        const uint32_t c = uint32_t(bits & mask);
-        bits >>= codeSize;
-        nbits -= codeSize;
-        return c;
     };
 
     // The strings of the table so far as prefix and suffix, for the classic table walk.
     auto buildClassicTable = [&] {
         for (uint32_t c = 0; c < TableSize + 1; ++c) {
-            if (c >= firstEntry && c < nextFree) {
-                const uint64_t s = strings[c];
-                suffix[c] = base[uint32_t(s) + (s >> 32) - 1];
+            if (c >= firstEntry && c < st.nextFree) {
+                suffix[c] = base[size_t(offsets[c]) + lengths[c] - 1];
             } else {
                 prefix[c] = 0;
                 suffix[c] = c < clear ? uint8_t(c) : 0;
@@ -245,45 +348,37 @@ int64_t DecodeLZW(TStream& stream, uint8_t* const base, int width, int height, b
         }
     };
 
-    // One code of intact data: true when the code needs the careful path (clear, end, a code
-    // beyond the table) or the frame is full.
-    auto regularCode = [&](bool nearEnd) __attribute__((always_inline)) -> bool {
+    // One code of intact data near the frame's end, where a string may not fit: true when the
+    // code needs more (clear, end, a code beyond the table) or the frame is full.
+    auto lastCodes = [&]() -> bool {
+        uint8_t* const out = st.out;
+        const size_t room = size_t(end - out);
         uint64_t len;
         if (code < clear) {
             *out = uint8_t(code);
             len = 1;
-        } else if (code - firstEntry < nextFree - firstEntry) {
-            const uint64_t s = strings[code];
-            const uint8_t* src = base + uint32_t(s);
-            len = s >> 32;
-            if (nearEnd && len > size_t(end - out))
-                std::memcpy(out, src, size_t(end - out));
-            else
-                CopyRun(out, src, len);
-        } else if (code == nextFree) {
-            // The code being defined: the previous string and its own first pixel.
-            const uint8_t* src = base + uint32_t(prevString);
-            len = (prevString >> 32) + 1;
-            if (nearEnd && len > size_t(end - out)) {
-                std::memcpy(out, src, size_t(end - out));
-            } else {
-                CopyRun(out, src, len - 1);
-                out[len - 1] = src[0];
-            }
+        } else if (code < st.nextFree) {
+            if (code <= endCode) return true;
+            len = lengths[code];
+            std::memcpy(out, base + offsets[code], std::min<size_t>(len, room));
+        } else if (code == st.nextFree) {
+            const uint8_t* src = base + offsets[code];
+            len = lengths[code];
+            std::memcpy(out, src, std::min<size_t>(len - 1, room));
+            if (len <= room) out[len - 1] = src[0];
         } else {
             return true;
         }
-        strings[nextFree] = prevString + (uint64_t(1) << 32);
-        prefix[nextFree] = uint16_t(oldCode);
-        nextFree += step;
-        if (nextFree >= growAt) [[unlikely]] grow();
-        oldCode = code;
-        prevString = (len << 32) | uint64_t(out - base);
-        out += len;
-        if (nearEnd && out >= end) {
-            out = end;
+        st.nextFree += st.step;
+        if (st.nextFree >= st.growAt) st.Grow();
+        offsets[st.nextFree] = uint32_t(out - base);
+        lengths[st.nextFree] = uint16_t(len + 1);
+        prefix[st.nextFree] = uint16_t(code);
+        if (len >= room) {
+            st.out = end;
             return true;
         }
+        st.out += len;
         return false;
     };
 
@@ -291,55 +386,67 @@ int64_t DecodeLZW(TStream& stream, uint8_t* const base, int width, int height, b
     code = clear; // the stream is read as if it began with a clear code
 
 clearCode:
-    resetTable();
+    st.Reset(minCodeSize);
     do {
-        if (nbits < codeSize && !refill(true)) goto stopped;
-        code = take();
+        if (st.nbits < st.codeSize && !refill(true)) goto stopped;
+        code = st.Take();
     } while (code == clear);
     if (code == endCode) {
         stoppedByEnd = true;
         goto stopped;
     }
     // Whatever else follows a clear code is one pixel, even a code the table lacks.
-    *out = uint8_t(code);
-    prevString = (uint64_t(1) << 32) | uint64_t(out - base);
-    ++out;
-    oldCode = firstChar = code;
-    if (out == end) goto complete;
+    *st.out = uint8_t(code);
+    offsets[st.nextFree] = uint32_t(st.out - base);
+    lengths[st.nextFree] = 2;
+    prefix[st.nextFree] = uint16_t(code);
+    ++st.out;
+    if (st.out == end) goto complete;
     if (code >= clear) {
+        oldCode = firstChar = code;
         buildClassicTable();
         goto classic;
     }
 
     for (;;) {
-        while (out < roomyEnd) {
-            if (nbits < codeSize && !refill(true)) goto stopped;
-            code = take();
-            if (regularCode(false)) goto unusual;
+        if (st.out < st.roomyEnd) {
+            const TRunEnd e = (st.step == 0 ? IntactRunFullTable : IntactRunBySize[st.codeSize - 1])(st, code);
+            if (e == TRunEnd::Unusual) goto unusual;
+            if (e == TRunEnd::Grow) {
+                st.Grow();
+                continue;
+            }
         }
-        while (out < end) {
-            if (nbits < codeSize && !refill(true)) goto stopped;
-            code = take();
-            if (regularCode(true)) goto unusual;
+        // The run stopped for want of a whole word of input or of room for any string.
+        if (st.nbits < st.codeSize && !refill(true)) goto stopped;
+        code = st.Take();
+        if (st.out < st.roomyEnd) {
+            if (lastCodes()) goto unusual; // room enough: lastCodes only adds the checks
+        } else {
+            while (!lastCodes()) {
+                if (st.nbits < st.codeSize && !refill(true)) goto stopped;
+                code = st.Take();
+            }
+            goto unusual;
         }
-        goto complete;
-    unusual:
-        if (out == end) goto complete;
-        if (code == clear) goto clearCode;
-        if (code == endCode) {
-            stoppedByEnd = true;
-            goto stopped;
-        }
-        // A code beyond the table: from here to the next clear code the table is walked.
-        firstChar = base[uint32_t(prevString)];
-        buildClassicTable();
-        goto classicCode;
     }
+unusual:
+    if (st.out == end) goto complete;
+    if (code == clear) goto clearCode;
+    if (code == endCode) {
+        stoppedByEnd = true;
+        goto stopped;
+    }
+    // A code beyond the table: from here to the next clear code the table is walked.
+    oldCode = prefix[st.nextFree];
+    firstChar = base[offsets[st.nextFree]];
+    buildClassicTable();
+    goto classicCode;
 
 classic:
     for (;;) {
-        if (nbits < codeSize && !refill(true)) goto stopped;
-        code = take();
+        if (st.nbits < st.codeSize && !refill(true)) goto stopped;
+        code = st.Take();
     classicCode:
         if (code == clear) goto clearCode;
         if (code == endCode) {
@@ -348,7 +455,7 @@ classic:
         }
         uint8_t* sp = tables->stack;
         const uint32_t incoming = code;
-        if (code >= nextFree) {
+        if (code >= st.nextFree) {
             *sp++ = uint8_t(firstChar);
             code = oldCode;
         }
@@ -360,18 +467,18 @@ classic:
         }
         firstChar = code;
         *sp++ = uint8_t(code);
-        prefix[nextFree] = uint16_t(oldCode);
-        suffix[nextFree] = uint8_t(firstChar);
-        nextFree += step;
-        if (nextFree >= growAt) grow();
+        prefix[st.nextFree] = uint16_t(oldCode);
+        suffix[st.nextFree] = uint8_t(firstChar);
+        st.nextFree += st.step;
+        if (st.nextFree >= st.growAt) st.Grow();
         oldCode = incoming;
-        while (sp != tables->stack && out != end) *out++ = *--sp;
-        if (out == end) goto complete;
+        while (sp != tables->stack && st.out != end) *st.out++ = *--sp;
+        if (st.out == end) goto complete;
     }
 
 complete:
     // One more code: normally the end code. Either way the rest of the data is skipped.
-    if (count == 0 || nbits >= codeSize || refill(false)) {
+    if (count == 0 || st.nbits >= st.codeSize || refill(false)) {
         if (!input->exhausted) SkipSubBlocks(stream);
     }
     goto done;
@@ -380,6 +487,7 @@ stopped:
     if (stoppedByEnd && !input->exhausted) SkipSubBlocks(stream);
 
 done:
+    uint8_t* const out = st.out;
     const int64_t decoded = out - base;
     if (decoded < count) {
         if (fill)
