@@ -1,7 +1,7 @@
 #pragma once
 // GIF files for the benchmarks, made with giflib's own encoder so that they do not depend on
-// ours: 256 fixed colours, frames of w x h indices, each behind a graphic control extension
-// (disposal 1, 40 ms) when `withControl` is set.
+// ours: 2^colorBits fixed colours (256 unless given), frames of w x h indices, each behind a
+// graphic control extension (disposal 1, 40 ms) when `withControl` is set.
 #include <gif_lib.h>
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <vector>
 
 inline std::vector<uint8_t> GiflibEncode(int w, int h, const std::vector<std::vector<uint8_t>>& frames,
-                                         bool withControl) {
+                                         bool withControl, int colorBits = 8) {
     std::vector<uint8_t> out;
     auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
         auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
@@ -19,11 +19,12 @@ inline std::vector<uint8_t> GiflibEncode(int w, int h, const std::vector<std::ve
     int error = 0;
     GifFileType* gif = EGifOpen(&out, write, &error);
     if (!gif) throw std::runtime_error("EGifOpen failed");
-    std::vector<GifColorType> colors(256);
-    for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-    ColorMapObject* map = GifMakeMapObject(256, colors.data());
+    const int ncolors = 1 << colorBits;
+    std::vector<GifColorType> colors(static_cast<size_t>(ncolors));
+    for (int i = 0; i < ncolors; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
+    ColorMapObject* map = GifMakeMapObject(ncolors, colors.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    EGifPutScreenDesc(gif, w, h, colorBits, 0, map);
     for (const std::vector<uint8_t>& px : frames) {
         if (withControl) {
             unsigned char gce[4] = {0x04, 4, 0, 0};

@@ -136,6 +136,15 @@ std::vector<StreamCase> StreamCases() {
                      OneFrame(2, 1, ImageData(2, Literals(2, {1, 2}, true, 3))), {1, 2}, {}, ""});
     cases.push_back({"more codes than pixels", 2, 1, OneFrame(2, 1, ImageData(2, Literals(2, {1, 2, 3, 3, 0}))),
                      {1, 2}, {}, ""});
+    {
+        // An encoder that clears the table right before it finishes: the end code after the
+        // clear code is no pixel, however many pixels came before it.
+        const Bytes clearThenEnd = CodePacker().Put(4, 3).Put(1, 3).Put(2, 3).Put(4, 3).Put(5, 3).Finish();
+        cases.push_back({"clear and end code before the last pixel", 4, 1,
+                         OneFrame(4, 1, ImageData(2, clearThenEnd), GraphicControl(1, 0, 7)), {1, 2, 7, 7}, {}, ""});
+        cases.push_back({"clear and end code after the last pixel", 2, 1, OneFrame(2, 1, ImageData(2, clearThenEnd)),
+                         {1, 2}, {}, ""});
+    }
     cases.push_back({"code equal to the next free code", 3, 1,
                      OneFrame(3, 1, ImageData(2, CodePacker().Put(4, 3).Put(1, 3).Put(6, 3).Put(5, 3).Finish())),
                      {1, 1, 1}, {}, ""});
