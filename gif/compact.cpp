@@ -78,9 +78,11 @@ void RemapPixels(TGIFColorMap& map, const TColorRemap& table) {
 }
 
 bool Compact(TGIFColorMap& map) {
+    TGIFHeader* screen = nullptr;
     if (auto* global = dynamic_cast<TGIFGlobalColorMap*>(&map)) {
         TGIFImage* image = global->OwnerHeader() ? global->OwnerHeader()->OwnerImage() : nullptr;
         if (!image || image->FrameCount() == 0) return false;
+        screen = global->OwnerHeader();
     }
     const int count = map.EntryCount();
     if (count < 2) return false;
@@ -105,6 +107,17 @@ bool Compact(TGIFColorMap& map) {
     for (int i = 0; i < count; ++i) {
         std::memcpy(map.Entries() + i * 3, former + histogram[i].Index * 3, 3);
         if (histogram[i].Count == 0 && used == count) used = i;
+    }
+    // The logical screen's background colour follows its entry, and stays in the map even
+    // when no pixel uses it (entries from `used` on are unused, so one can be swapped in).
+    if (screen && screen->ScreenDescriptor.BackgroundColorIndex < count) {
+        int background = table[screen->ScreenDescriptor.BackgroundColorIndex];
+        if (background >= used) {
+            uint8_t* e = map.Entries();
+            for (int k = 0; k < 3; ++k) std::swap(e[background * 3 + k], e[used * 3 + k]);
+            background = used++;
+        }
+        screen->ScreenDescriptor.BackgroundColorIndex = uint8_t(background);
     }
     map.SetEntryCount(used);
     map.NotifyChanged();

@@ -97,6 +97,7 @@ TGIFPainter* TGIFImage::StartPainter(TGIFPainter*& ref, TCanvas& canvas, uint16_
     {
         std::lock_guard lock(paintersLock_);
         painters_.push_back(painter.get());
+        ref = painter.get();
     }
     painter->OnPaintStart = OnPaintStart;
     painter->OnFramePaint = OnFramePaint;

@@ -20,6 +20,14 @@ TGIFExtension::~TGIFExtension() {
     if (ownerFrame_) ownerFrame_->ExtensionItems().RemoveItem(this);
 }
 
+void TGIFExtension::MoveToFrame(TGIFSubImage& frame, int index) {
+    if (ownerFrame_ == &frame) return;
+    std::unique_ptr<TGIFItem> self(this);
+    if (ownerFrame_) ownerFrame_->ExtensionItems().RemoveItem(this);
+    ownerFrame_ = &frame;
+    frame.ExtensionItems().InsertItem(index, std::move(self));
+}
+
 void TGIFExtension::LoadFromStream(TStream& stream) {
     uint8_t head[2];
     ReadExact(stream, head, 2);
@@ -80,6 +88,8 @@ const TGIFExtensionClass TGIFApplicationExtension::Class{
 const TGIFExtensionClass TGIFUnknownAppExtension::Class{
     "TGIFUnknownAppExtension", gifbyte::ApplicationLabel, CreateExtension<TGIFUnknownAppExtension>,
     RefineApplication};
+// Never registered: the reader falls back to it for labels without a class.
+const TGIFExtensionClass TGIFUnknownExtension::Class{"TGIFUnknownExtension", 0, nullptr, RefineToSelf};
 const TGIFExtensionClass TGIFAppExtNSLoop::Class{"TGIFAppExtNSLoop", gifbyte::ApplicationLabel,
                                                  CreateExtension<TGIFAppExtNSLoop>, RefineApplication};
 
@@ -198,24 +208,36 @@ void TGIFApplicationExtension::ReadPayload(TStream&) { FailGIF(gifmsg::Unsupport
 
 void TGIFApplicationExtension::WritePayload(TStream& stream) { WriteByte(stream, 0); }
 
-void TGIFUnknownAppExtension::ReadPayload(TStream& stream) {
-    DataBlocks.clear();
+namespace {
+
+void ReadBlocks(TStream& stream, std::vector<TGIFBlock>& blocks) {
+    blocks.clear();
     for (;;) {
         int size = ReadByte(stream);
         if (size <= 0) return;
         TGIFBlock block{static_cast<uint8_t>(size)};
         ReadExact(stream, block.BlockData.data(), size);
-        DataBlocks.push_back(std::move(block));
+        blocks.push_back(std::move(block));
     }
 }
 
-void TGIFUnknownAppExtension::WritePayload(TStream& stream) {
-    for (const TGIFBlock& block : DataBlocks) {
+void WriteBlocks(TStream& stream, const std::vector<TGIFBlock>& blocks) {
+    for (const TGIFBlock& block : blocks) {
         WriteByte(stream, block.BlockSize());
         stream.WriteBuffer(block.BlockData.data(), block.BlockSize());
     }
     WriteByte(stream, 0);
 }
+
+} // namespace
+
+void TGIFUnknownAppExtension::ReadPayload(TStream& stream) { ReadBlocks(stream, DataBlocks); }
+
+void TGIFUnknownAppExtension::WritePayload(TStream& stream) { WriteBlocks(stream, DataBlocks); }
+
+void TGIFUnknownExtension::ReadBody(TStream& stream) { ReadBlocks(stream, DataBlocks); }
+
+void TGIFUnknownExtension::WriteBody(TStream& stream) { WriteBlocks(stream, DataBlocks); }
 
 TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* frame) : TGIFApplicationExtension(frame) {
     AppIdentity = MakeAppIdentity("NETSCAPE2.0");
@@ -266,10 +288,20 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage* frame) {
             ReportWarning(WarningSeverity, gifmsg::InvalidExtensionIntroducer);
             break;
         }
-        const TGIFExtensionClass* cls = ResolveExtensionClass(stream);
-        if (!cls) FailGIF(gifmsg::UnknownExtensionType);
+        const int label = ReadByte(stream);
+        if (label < 0) FailGIF(gifmsg::UnknownExtensionType);
         StepBack(stream);
-        std::unique_ptr<TGIFExtension> extension = cls->Create(frame);
+        std::unique_ptr<TGIFExtension> extension;
+        if (!FindExtension(uint8_t(label))) {
+            // The format asks readers to step over extensions they do not know.
+            ReportWarning(WarningSeverity, gifmsg::UnknownExtensionType);
+            extension = std::make_unique<TGIFUnknownExtension>(frame, uint8_t(label));
+        } else {
+            const TGIFExtensionClass* cls = ResolveExtensionClass(stream);
+            if (!cls) FailGIF(gifmsg::UnknownExtensionType);
+            extension = cls->Create(frame);
+        }
+        StepBack(stream);
         extension->LoadFromStream(stream);
         AddItem(std::move(extension));
         b = ReadByte(stream);

@@ -30,6 +30,9 @@ public:
     ~TGIFExtension() override;
 
     TGIFSubImage* OwnerFrame() const { return ownerFrame_; }
+    // Moves the extension from its frame's list into another frame's list at index (not for
+    // graphic control extensions, which their frame tracks). Both frames belong to one image.
+    void MoveToFrame(TGIFSubImage& frame, int index);
     virtual uint8_t ExtensionLabel() const = 0;
     virtual const TGIFExtensionClass& ExtensionClass() const = 0;
     int RequiredVersion() const override { return gv89a; }
@@ -182,11 +185,31 @@ public:
     void ReadPayload(TStream& stream) override;
 };
 
+// A block whose label no registered class reads: kept as its sub-blocks, so that saving
+// writes it back unchanged.
+class TGIFUnknownExtension final : public TGIFExtension {
+public:
+    static const TGIFExtensionClass Class;
+
+    TGIFUnknownExtension(TGIFSubImage* frame, uint8_t label) : TGIFExtension(frame), Label(label) {}
+    uint8_t ExtensionLabel() const override { return Label; }
+    const TGIFExtensionClass& ExtensionClass() const override { return Class; }
+    const char* ClassName() const override { return "TGIFUnknownExtension"; }
+
+    uint8_t Label;
+    std::vector<TGIFBlock> DataBlocks;
+
+protected:
+    void ReadBody(TStream& stream) override;
+    void WriteBody(TStream& stream) override;
+};
+
 class TGIFExtensionList final : public TGIFList {
 public:
     explicit TGIFExtensionList(TGIFImage* owner) : TGIFList(owner) {}
     TGIFExtension* Extension(int index) const { return static_cast<TGIFExtension*>(ItemAt(index)); }
     // Reads extension blocks up to the image descriptor, the trailer or the first stray byte.
+    // A label no class reads is kept as a TGIFUnknownExtension, with a warning.
     void LoadFromStream(TStream& stream, TGIFSubImage* frame);
     const char* ClassName() const override { return "TGIFExtensionList"; }
 };

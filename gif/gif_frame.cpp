@@ -15,6 +15,14 @@
 
 namespace zapic {
 
+namespace {
+// A frame that would pass the image's pixel budget for one load.
+class EGIFLoadBudget : public EOutOfResources {
+public:
+    using EOutOfResources::EOutOfResources;
+};
+} // namespace
+
 TGIFSubImage::TGIFSubImage(TGIFImage* owner)
     : TGIFItem(owner),
       localMap_(std::make_unique<TGIFLocalColorMap>(this)),
@@ -52,10 +60,10 @@ void TGIFSubImage::AllocatePixels() {
     if (size == 0) return;
     CheckBitmapSize(Width(), Height(), 8);
     if (ownerImage_ && ownerImage_->loading_) {
+        if (ownerImage_->loadPixelBytes_ + size > ownerImage_->MaxLoadPixelBytes)
+            throw EGIFLoadBudget("Out of system resources: the frames of this GIF need more than " +
+                                 std::to_string(ownerImage_->MaxLoadPixelBytes) + " bytes");
         ownerImage_->loadPixelBytes_ += size;
-        if (ownerImage_->loadPixelBytes_ > ownerImage_->MaxLoadPixelBytes)
-            throw EOutOfResources("Out of system resources: the frames of this GIF need more than " +
-                                  std::to_string(ownerImage_->MaxLoadPixelBytes) + " bytes");
     }
     // calloc hands out fresh zero pages that cost nothing until written; the slack lets the
     // decoder copy in whole words.
@@ -258,7 +266,15 @@ void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage* owner) {
             return;
         }
         auto frame = std::make_unique<TGIFSubImage>(owner);
-        frame->LoadFromStream(stream);
+        try {
+            frame->LoadFromStream(stream);
+        } catch (const EGIFLoadBudget&) {
+            // The frames that fit still show and play; a first frame that does not fails.
+            if (ItemCount() == 0 || !owner) throw;
+            owner->loadStopped_ = true;
+            ReportWarning(WarningSeverity, gifmsg::FramesBeyondBudget);
+            return;
+        }
         AddItem(std::move(frame));
         if (owner && owner->OnProgress) {
             const int percent = size > 0 ? int((stream.Position() * 100 + size / 2) / size) : 100;

@@ -139,11 +139,14 @@ void TGIFImage::LoadFromStream(TStream& stream) {
         const int64_t start = stream.Position();
         loading_ = true;
         loadPixelBytes_ = 0;
+        loadStopped_ = false;
         try {
             header_->LoadFromStream(stream);
             frames_->LoadFromStream(stream, this);
-            TGIFTrailer trailer(this);
-            trailer.LoadFromStream(stream);
+            if (!loadStopped_) {
+                TGIFTrailer trailer(this);
+                trailer.LoadFromStream(stream);
+            }
         } catch (...) {
             // Frames read completely stay; the stream goes back to where reading began.
             loading_ = false;

@@ -94,9 +94,10 @@ public:
     TGIFWarningEvent OnWarningReport;
     int SpeedPercent = 100;
     TColor BackdropColor = clNone;
-    // What one load may spend on pixel buffers, all frames together. Frames beyond it, or
-    // beyond TBitmapLimits, fail the load with EOutOfResources.
-    int64_t MaxLoadPixelBytes = TBitmapLimits::MaxPixelBytes;
+    // What one load may spend on pixel buffers, all frames together. Reading stops with a
+    // warning before the first frame that would pass it; a first frame beyond it, or beyond
+    // TBitmapLimits, fails the load with EOutOfResources.
+    int64_t MaxLoadPixelBytes = LoadPixelBudget();
 
     bool Painting = false;
     TThreadPriority PainterPriority = TThreadPriority::tpNormal;
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<TBitmap> screenBitmap_;
     int64_t loadPixelBytes_ = 0;
     bool loading_ = false;
+    bool loadStopped_ = false;
     mutable std::recursive_mutex paintersLock_;
     std::vector<TGIFPainter*> painters_;
     TGIFPainter* currentPainter_ = nullptr;

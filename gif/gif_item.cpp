@@ -29,6 +29,10 @@ void TGIFItem::LoadFromPath(const std::string& fileName) {
 
 void TGIFList::AddItem(std::unique_ptr<TGIFItem> item) { items_.push_back(std::move(item)); }
 
+void TGIFList::InsertItem(int index, std::unique_ptr<TGIFItem> item) {
+    items_.insert(items_.begin() + std::clamp(index, 0, ItemCount()), std::move(item));
+}
+
 void TGIFList::DeleteItem(int index) {
     std::unique_ptr<TGIFItem> item = std::move(items_.at(size_t(index)));
     items_.erase(items_.begin() + index);

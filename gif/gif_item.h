@@ -47,6 +47,7 @@ public:
     TGIFItem* ItemAt(int index) const { return items_.at(size_t(index)).get(); }
     int ItemCount() const { return int(items_.size()); }
     void AddItem(std::unique_ptr<TGIFItem> item);
+    void InsertItem(int index, std::unique_ptr<TGIFItem> item);
     // Takes the item out of the list, then frees it.
     void DeleteItem(int index);
     void ClearItems();

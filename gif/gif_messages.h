@@ -17,6 +17,7 @@ inline constexpr const char* UnsupportedVersion = "Unsupported GIF version";
 inline constexpr const char* BitBufferUnderrun = "Decoder bit buffer under-run";
 inline constexpr const char* CircularTableEntry = "Circular decoder table entry";
 inline constexpr const char* ColorTableOverflow = "Color table overflow";
+inline constexpr const char* FramesBeyondBudget = "Not enough memory for all frames; the rest were not read";
 inline constexpr const char* InvalidColorIndex = "Invalid color index";
 inline constexpr const char* ColorTableEmpty = "Color table is empty";
 inline constexpr const char* ImageEmpty = "Image is empty";

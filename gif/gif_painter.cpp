@@ -32,8 +32,8 @@ TPainterClock& PainterClock() { return *activeClock.load(); }
 TGIFPainter::TGIFPainter(TGIFImage& owner, TCanvas& canvas, const TRect& rect, uint16_t flags,
                          TGIFPainter** painterRef)
     : Owner(&owner), TargetCanvas(&canvas), TargetRect(rect), Flags(flags), Speed(owner.SpeedPercent),
-      PainterRef(painterRef) {
-    if (PainterRef) *PainterRef = this;
+      TargetIdentity(canvas.Identity()), PainterRef(painterRef) {
+    // *PainterRef is set by StartPainter once the painter is fully built.
     FreeOnTerminate = true;
     if ((Flags & dfThreaded) && (Flags & dfAnimate) && owner.FrameCount() > 1 && Speed >= 0)
         WakeEvent = std::make_unique<TEvent>(false, false);
@@ -184,7 +184,6 @@ void TGIFPainter::WaitFrame(int pendingDelay, uint32_t& lastTime, int& lag) {
 
 void TGIFPainter::Execute() {
     try {
-        if (Flags & dfCheckCanvas) TargetDC = &TargetCanvas->Bitmap();
         const bool threaded = Threaded();
         RestartRequested = true;
         while (RestartRequested && !Stopped()) {

@@ -64,7 +64,8 @@ public:
     std::unique_ptr<TBitmap> ComposeBitmap;
     std::unique_ptr<TBitmap> PreviousBitmap;
     std::unique_ptr<TBitmap> UnderlayCopy;
-    TBitmap* TargetDC = nullptr;
+    // The target canvas's identity, taken when the painter was made (dfCheckCanvas).
+    uint64_t TargetIdentity = 0;
     std::atomic<bool> RestartRequested{false};
     std::atomic<bool> FrameShown{false};
     TGIFPainter** PainterRef;

@@ -50,9 +50,9 @@ void TGIFPainter::RestoreBackground() {
 }
 
 void TGIFPainter::PaintComposed() {
-    // Canvases here are bitmaps that live as long as their owner; a lost device context
-    // cannot happen, so dfCheckCanvas only compares the bitmap taken at the start.
-    if ((Flags & dfCheckCanvas) && TargetDC != &TargetCanvas->Bitmap()) {
+    // The caller may have freed the target meanwhile: asked by identity, never through the
+    // pointer.
+    if ((Flags & dfCheckCanvas) && !TCanvas::StillLives(TargetCanvas, TargetIdentity)) {
         Terminate();
         return;
     }

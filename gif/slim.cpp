@@ -32,6 +32,26 @@ TGIFGraphicControlExtension& ControlOf(TGIFSubImage& frame) {
     return control;
 }
 
+// A frame that trimming removes leaves its pause and its loop, comment and application
+// extensions to the neighbour that stays; a removed first frame's go to the new first frame.
+void HandOver(TGIFSubImage& removed, TGIFSubImage& keeper, bool toFront) {
+    const int delay = removed.ControlExtension() ? removed.ControlExtension()->DelayTime() : 0;
+    if (delay > 0) {
+        TGIFGraphicControlExtension& control = ControlOf(keeper);
+        control.SetDelayTime(uint16_t(std::min(0xFFFF, control.DelayTime() + delay)));
+    }
+    TGIFExtensionList& list = removed.ExtensionItems();
+    int at = toFront ? 0 : keeper.ExtensionItems().ItemCount();
+    for (int e = 0; e < list.ItemCount();) {
+        TGIFExtension* ext = list.Extension(e);
+        if (dynamic_cast<TGIFGraphicControlExtension*>(ext) || dynamic_cast<TGIFTextExtension*>(ext)) {
+            ++e;
+            continue;
+        }
+        ext->MoveToFrame(keeper, at++);
+    }
+}
+
 bool UsesIndex(const TGIFSubImage& frame, int index) {
     const uint8_t* p = frame.Pixels();
     return p && std::memchr(p, index, frame.PixelBytes()) != nullptr;
@@ -192,14 +212,15 @@ void SlimImage(TGIFImage& image, TSlimOptions options, int reductionMethod, int 
             for (int c = image.FrameCount() - 1; c >= 0; --c) {
                 TGIFSubImage& frame = image.Frame(c);
                 if (frame.HasNoPixels() || !frame.IsTransparent()) continue;
-                const int delay = frame.ControlExtension() ? frame.ControlExtension()->DelayTime() : 0;
-                TrimTransparentBorders(frame);
-                if (frame.HasNoPixels()) {
-                    if (c > 0 && image.Frame(c - 1).IsTransparent() && image.Frame(c - 1).ControlExtension()) {
-                        auto* control = image.Frame(c - 1).ControlExtension();
-                        control->SetDelayTime(uint16_t(std::min(0xFFFF, control->DelayTime() + delay)));
-                    }
+                const int t = TransparentIndex(frame);
+                const uint8_t* px = frame.Pixels();
+                if (t >= 0 && std::all_of(px, px + frame.PixelBytes(), [t](uint8_t v) { return v == t; })) {
+                    if (TGIFSubImage* keeper = c > 0 ? &image.Frame(c - 1)
+                                               : image.FrameCount() > 1 ? &image.Frame(1) : nullptr)
+                        HandOver(frame, *keeper, c == 0);
                     image.FrameList().DeleteItem(c);
+                } else {
+                    TrimTransparentBorders(frame);
                 }
                 stepDone();
             }

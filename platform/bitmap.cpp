@@ -1,6 +1,9 @@
 #include "platform/bitmap.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
@@ -30,6 +33,15 @@ void CheckBitmapSize(int64_t width, int64_t height, int bits) {
         DIBRowBytes(width, bits) * height > TBitmapLimits::MaxPixelBytes)
         throw EOutOfResources("Out of system resources: a " + std::to_string(width) + " x " +
                               std::to_string(height) + " bitmap is beyond the limits");
+}
+
+int64_t LoadPixelBudget() {
+    static const int64_t budget = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        const int64_t quarter = pages > 0 && pageSize > 0 ? int64_t(pages) / 4 * pageSize : 0;
+        return std::max(TBitmapLimits::MaxPixelBytes, quarter);
+    }();
+    return budget;
 }
 
 TBitmap::TBitmap() = default;

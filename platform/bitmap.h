@@ -21,9 +21,13 @@ int64_t DIBRowBytes(int64_t width, int bits);
 
 // The one gate for pixel memory: every bitmap allocation asks here first.
 struct TBitmapLimits {
-    static constexpr int MaxDimension = 32768;
+    // As wide or high as a GIF or JPEG can say.
+    static constexpr int MaxDimension = 65535;
     static constexpr int64_t MaxPixelBytes = int64_t(1) << 30;
 };
+// What one load of a many-picture file may spend on pixels: a quarter of the machine's physical
+// memory, at least MaxPixelBytes.
+int64_t LoadPixelBudget();
 // Raises EOutOfResources when width x height at `bits` per pixel is beyond the limits.
 void CheckBitmapSize(int64_t width, int64_t height, int bits);
 // The colour table of DefaultPaletteForBits(bits).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/picture.h"
 #include "platform/pixel_rows.h"
 #include "platform/stream.h"
 
@@ -13,7 +14,18 @@ namespace zapic {
 
 namespace {
 
-enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
+enum : uint32_t {
+    BI_RGB = 0,
+    BI_RLE8 = 1,
+    BI_RLE4 = 2,
+    BI_BITFIELDS = 3,
+    BI_JPEG = 4,
+    BI_PNG = 5,
+    BI_ALPHABITFIELDS = 6,
+    // OS/2 2.x gives 3 and 4 other meanings; they are read into these numbers.
+    OS2_HUFFMAN1D = 0x10003,
+    OS2_RLE24 = 0x10004,
+};
 constexpr int kFileHeaderSize = 14;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -46,8 +58,12 @@ struct Channel {
         shift = std::countr_zero(mask);
         bits = std::bit_width(mask >> shift);
         if (bits < 8) {
-            uint32_t top = (1u << bits) - 1;
-            for (uint32_t v = 0; v <= top; ++v) scale[v] = uint8_t((v * 255 + top / 2) / top);
+            // Bit replication, as every decoder widens: the top value becomes 255.
+            for (uint32_t v = 0; v < (1u << bits); ++v) {
+                uint32_t wide = 0;
+                for (int filled = 0; filled < 8; filled += bits) wide = (wide << bits) | v;
+                scale[v] = uint8_t(wide >> (((8 + bits - 1) / bits) * bits - 8));
+            }
         }
     }
     uint8_t operator()(uint32_t pixel) const {
@@ -71,6 +87,7 @@ struct Header {
 TPixelFormat FormatFor(const Header& h) {
     switch (h.bits) {
     case 1: return TPixelFormat::pf1bit;
+    case 2: // no bitmap format of its own
     case 4: return TPixelFormat::pf4bit;
     case 8: return TPixelFormat::pf8bit;
     case 16:
@@ -85,7 +102,7 @@ TPixelFormat FormatFor(const Header& h) {
 
 // Whether the file's rows are the bitmap's rows byte for byte.
 bool IsRawLayout(const Header& h, TPixelFormat format) {
-    if (h.compression == BI_RGB) return true;
+    if (h.compression == BI_RGB) return h.bits != 2;
     if (h.compression != BI_BITFIELDS && h.compression != BI_ALPHABITFIELDS) return false;
     if (h.bits == 16) return format != TPixelFormat::pf24bit;
     return h.masks[0] == 0x00FF0000 && h.masks[1] == 0x0000FF00 && h.masks[2] == 0x000000FF &&
@@ -93,16 +110,19 @@ bool IsRawLayout(const Header& h, TPixelFormat format) {
 }
 
 void DecodeRLE(const std::vector<uint8_t>& data, const Header& h, TBitmap& out, size_t& consumed) {
-    const bool rle8 = h.compression == BI_RLE8;
+    const bool rle8 = h.compression == BI_RLE8, rle24 = h.compression == OS2_RLE24;
     const int64_t width = h.width, height = h.height;
     int64_t x = 0, line = 0; // line counts rows in file order
     size_t pos = 0;
     const size_t n = data.size();
     auto rowFor = [&](int64_t l) { return h.topDown ? int(l) : int(height - 1 - l); };
-    auto put = [&](int64_t column, uint8_t value) {
+    auto put = [&](int64_t column, uint32_t value) {
         if (column >= width || line >= height) return;
         uint8_t* row = out.ScanLine(rowFor(line));
-        if (rle8) {
+        if (rle24) {
+            uint8_t* p = row + 3 * column;
+            p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16);
+        } else if (rle8) {
             row[column] = value;
         } else {
             uint8_t& b = row[column >> 1];
@@ -116,7 +136,14 @@ void DecodeRLE(const std::vector<uint8_t>& data, const Header& h, TBitmap& out, 
         }
         uint8_t count = data[pos], value = data[pos + 1];
         pos += 2;
-        if (count > 0) {
+        if (count > 0 && rle24) {
+            // A run of one colour: count, then blue, green, red.
+            if (pos + 2 > n) Fail("the compressed pixel data is truncated");
+            const uint32_t bgr = uint32_t(value) | (uint32_t(data[pos]) << 8) | (uint32_t(data[pos + 1]) << 16);
+            pos += 2;
+            for (int k = 0; k < count; ++k) put(x + k, bgr);
+            x = std::min<int64_t>(x + count, width);
+        } else if (count > 0) {
             if (rle8) {
                 for (int k = 0; k < count; ++k) put(x + k, value);
             } else {
@@ -135,12 +162,14 @@ void DecodeRLE(const std::vector<uint8_t>& data, const Header& h, TBitmap& out, 
             pos += 2;
             if (line > height) Fail("a compressed-data jump leaves the picture");
         } else {
-            size_t bytes = rle8 ? value : (size_t(value) + 1) / 2;
+            size_t bytes = rle24 ? 3 * size_t(value) : rle8 ? value : (size_t(value) + 1) / 2;
             size_t padded = (bytes + 1) & ~size_t(1);
             if (pos + bytes > n) Fail("the compressed pixel data is truncated");
             for (int k = 0; k < value; ++k) {
-                uint8_t v = rle8 ? data[pos + size_t(k)]
-                                 : ((k & 1) ? (data[pos + size_t(k / 2)] & 0x0F) : (data[pos + size_t(k / 2)] >> 4));
+                const uint8_t* at = &data[pos];
+                uint32_t v = rle24 ? uint32_t(at[3 * k]) | (uint32_t(at[3 * k + 1]) << 8) | (uint32_t(at[3 * k + 2]) << 16)
+                             : rle8 ? at[k]
+                                    : ((k & 1) ? (at[k / 2] & 0x0F) : (at[k / 2] >> 4));
                 put(x + k, v);
             }
             x = std::min<int64_t>(x + value, width);
@@ -148,6 +177,42 @@ void DecodeRLE(const std::vector<uint8_t>& data, const Header& h, TBitmap& out, 
         }
     }
     consumed = pos;
+}
+
+// A bitmap whose pixel data is a whole PNG or JPEG file: that file decoded by whatever format
+// the picture registry has for it, chosen by its first bytes.
+TBitmap ReadEmbedded(TStream& stream, int64_t start, int64_t available, int64_t pixelOffset, const Header& h,
+                     int64_t maxPixelBytes) {
+    if (DIBRowBytes(h.width, 24) * h.height > std::min(maxPixelBytes, TBitmapLimits::MaxPixelBytes))
+        Fail("the picture is too large (" + std::to_string(h.width) + " x " + std::to_string(h.height) + ")");
+    int64_t size = available - pixelOffset;
+    if (h.sizeImage > 0 && h.sizeImage < size) size = h.sizeImage;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    stream.SetPosition(start + pixelOffset);
+    ReadExact(stream, bytes.data(), size);
+
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::string extension;
+    if (size >= 8 && std::memcmp(bytes.data(), png, 8) == 0) extension = "png";
+    else if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) extension = "jpg";
+    else Fail("the embedded picture is neither PNG nor JPEG");
+    const TFileFormat* format = TPicture::FindFileFormat(extension);
+    if (!format) Fail("no reader for the embedded " + extension + " picture");
+
+    std::unique_ptr<TGraphic> graphic = format->create();
+    TMemoryStream embedded(std::move(bytes));
+    TBitmap out;
+    try {
+        graphic->LoadFromStream(embedded);
+        out.Assign(*graphic);
+    } catch (const EInvalidGraphic& e) {
+        Fail(std::string("the embedded picture: ") + e.what());
+    }
+    if (out.Width() != h.width || out.Height() != h.height)
+        Fail("the embedded picture is " + std::to_string(out.Width()) + " x " + std::to_string(out.Height()) +
+             " pixels, not " + std::to_string(h.width) + " x " + std::to_string(h.height));
+    stream.SetPosition(start + pixelOffset + size);
+    return out;
 }
 
 } // namespace
@@ -164,8 +229,10 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
     uint8_t info[124] = {};
     ReadExact(stream, info, 4);
     const uint32_t headerSize = U32(info);
-    if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124)
+    // 16 and 64: OS/2 2.x, the first fields as in the 40-byte header (the short one stops after
+    // the bit count).
+    if (headerSize != 12 && headerSize != 16 && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
+        headerSize != 64 && headerSize != 108 && headerSize != 124)
         Fail("unknown header size " + std::to_string(headerSize));
     ReadExact(stream, info + 4, headerSize - 4);
 
@@ -182,6 +249,7 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
         h.compression = U32(info + 16);
         h.sizeImage = U32(info + 20);
         h.colorsUsed = U32(info + 32);
+        if (headerSize == 64 && (h.compression == 3 || h.compression == 4)) h.compression |= 0x10000;
     }
     if (h.height < 0) {
         h.topDown = true;
@@ -194,8 +262,13 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
 
     switch (h.compression) {
     case BI_RGB:
-        if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
+        if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
             Fail(std::to_string(h.bits) + " bits per pixel are not supported");
+        break;
+    case BI_JPEG:
+    case BI_PNG: break;
+    case OS2_RLE24:
+        if (h.bits != 24) Fail("RLE24 compression needs 24 bits per pixel");
         break;
     case BI_RLE8:
         if (h.bits != 8) Fail("RLE8 compression needs 8 bits per pixel");
@@ -207,7 +280,7 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
     case BI_ALPHABITFIELDS:
         if (h.bits != 16 && h.bits != 32) Fail("bit-field pixels must have 16 or 32 bits");
         break;
-    default: Fail("compression " + std::to_string(h.compression) + " is not supported");
+    default: Fail("compression " + std::to_string(h.compression & 0xFFFF) + " is not supported");
     }
 
     int64_t tableStart = kFileHeaderSize + headerSize;
@@ -225,6 +298,8 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
     }
     if (pixelOffset < tableStart || pixelOffset > available)
         Fail("the pixel data offset " + std::to_string(pixelOffset) + " is out of place");
+    if (h.compression == BI_JPEG || h.compression == BI_PNG)
+        return ReadEmbedded(stream, start, available, pixelOffset, h, maxPixelBytes);
 
     const TPixelFormat format = FormatFor(h);
     const int outBits = BitsPerPixel(format);
@@ -244,12 +319,16 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
             const uint8_t* e = raw.data() + i * entrySize;
             table.push_back({e[0], e[1], e[2], 0});
         }
-        if (table.empty()) table = DefaultColorTable(h.bits);
+        if (table.empty())
+            table = h.bits == 2 ? std::vector<TRGBQuad>{{0, 0, 0, 0}, {0x55, 0x55, 0x55, 0}, {0xAA, 0xAA, 0xAA, 0},
+                                                        {0xFF, 0xFF, 0xFF, 0}}
+                                : DefaultColorTable(h.bits);
     }
 
     const int64_t dataBytes = available - pixelOffset;
     const int64_t fileRowBytes = DIBRowBytes(h.width, h.bits);
-    if (h.compression != BI_RLE8 && h.compression != BI_RLE4) {
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4 || h.compression == OS2_RLE24;
+    if (!rle) {
         // The last row may stop right after its last pixel.
         int64_t needed = fileRowBytes * (h.height - 1) + (h.width * h.bits + 7) / 8;
         if (dataBytes < needed) Fail("the file is truncated");
@@ -262,16 +341,28 @@ TBitmap ReadBMP(TStream& stream, int64_t maxPixelBytes) {
     stream.SetPosition(start + pixelOffset);
     int64_t consumed = 0;
 
-    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
+    if (rle) {
         int64_t size = dataBytes;
         if (h.sizeImage >= 2 && h.sizeImage < size) size = h.sizeImage;
         // Even a run per pixel and an end of line per row need no more than this.
-        size = std::min(size, 2 * h.width * h.height + 4 * h.height + 16);
+        size = std::min(size, (h.bits == 24 ? 4 : 2) * h.width * h.height + 4 * h.height + 16);
         std::vector<uint8_t> data(static_cast<size_t>(size));
         ReadExact(stream, data.data(), size);
         size_t used = 0;
         DecodeRLE(data, h, out, used);
         consumed = int64_t(used);
+    } else if (h.bits == 2) {
+        std::vector<uint8_t> raw(static_cast<size_t>(fileRowBytes));
+        const int64_t total = std::min(fileRowBytes * h.height, dataBytes);
+        for (int64_t l = 0; l < h.height; ++l) {
+            ReadExact(stream, raw.data(), std::min(fileRowBytes, total - l * fileRowBytes));
+            uint8_t* row = out.ScanLine(h.topDown ? int(l) : int(h.height - 1 - l));
+            for (int64_t x = 0; x < h.width; ++x) {
+                const uint8_t index = (raw[size_t(x >> 2)] >> (6 - 2 * (x & 3))) & 3;
+                row[x >> 1] |= (x & 1) ? index : uint8_t(index << 4);
+            }
+        }
+        consumed = total;
     } else if (IsRawLayout(h, format)) {
         const int64_t total = std::min(fileRowBytes * h.height, dataBytes);
         if (!h.topDown) {

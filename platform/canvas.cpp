@@ -2,12 +2,40 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/bitmap.h"
 #include "platform/canvas_blit.h"
 #include "platform/pixel_rows.h"
 
 namespace zapic {
+
+namespace {
+std::mutex liveLock;
+std::unordered_map<const TCanvas*, uint64_t>& LiveCanvases() {
+    static std::unordered_map<const TCanvas*, uint64_t> live;
+    return live;
+}
+uint64_t lastIdentity = 0;
+} // namespace
+
+TCanvas::TCanvas(TBitmap& bitmap) : bitmap_(&bitmap) {
+    std::lock_guard lock(liveLock);
+    identity_ = ++lastIdentity;
+    LiveCanvases()[this] = identity_;
+}
+
+TCanvas::~TCanvas() {
+    std::lock_guard lock(liveLock);
+    LiveCanvases().erase(this);
+}
+
+bool TCanvas::StillLives(const TCanvas* canvas, uint64_t identity) {
+    std::lock_guard lock(liveLock);
+    auto it = LiveCanvases().find(canvas);
+    return it != LiveCanvases().end() && it->second == identity;
+}
 
 int TCanvas::Width() const { return bitmap_->Width(); }
 int TCanvas::Height() const { return bitmap_->Height(); }

@@ -26,7 +26,16 @@ enum class TStretchMode { smNearest, smSmooth };
 
 class TCanvas {
 public:
-    explicit TCanvas(TBitmap& bitmap) : bitmap_(&bitmap) {}
+    explicit TCanvas(TBitmap& bitmap);
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    // A number no other canvas of this run has had, and whether the canvas that had it still
+    // lives: lets code that kept a canvas pointer (an animation painter) ask without touching
+    // the canvas, which its owner may have freed meanwhile.
+    uint64_t Identity() const { return identity_; }
+    static bool StillLives(const TCanvas* canvas, uint64_t identity);
 
     TBitmap& Bitmap() const { return *bitmap_; }
     int Width() const;
@@ -66,6 +75,7 @@ public:
 
 private:
     TBitmap* bitmap_;
+    uint64_t identity_;
     bool clipped_ = false;
     TRect clip_{};
 };

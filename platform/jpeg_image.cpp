@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -29,6 +30,9 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The data ended early or was corrupt; libjpeg went on as if the missing part were zeros.
+    bool damaged;
+    char damageMessage[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void JumpWithMessage(j_common_ptr cinfo, const char* text) {
@@ -43,9 +47,23 @@ struct ErrorManager {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings (corrupt data, premature end) are counted by libjpeg and otherwise ignored: a
-// damaged file shows what could be decoded, as viewers do.
+// Warnings (corrupt data, premature end) are counted and otherwise ignored: a damaged file
+// shows what could be decoded, as viewers do. A premature end is remembered, to be reported.
 void OutputMessage(j_common_ptr) {}
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    ++cinfo->err->num_warnings;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    // Stray bytes between markers and odd progressions are common in sound files; these are not.
+    const int code = cinfo->err->msg_code;
+    const bool damage = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+                        code == JWRN_MUST_RESYNC || code == JWRN_NOT_SEQUENTIAL || code == JWRN_ARITH_BAD_CODE;
+    if (damage && !err->damaged) {
+        err->damaged = true;
+        (*cinfo->err->format_message)(cinfo, err->damageMessage);
+    }
+}
 
 void CheckScanCount(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
@@ -57,7 +75,10 @@ void InitErrors(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
     err.pub.output_message = OutputMessage;
+    err.pub.emit_message = EmitMessage;
     err.message[0] = 0;
+    err.damaged = false;
+    err.damageMessage[0] = 0;
 }
 
 struct Decoder {
@@ -66,6 +87,10 @@ struct Decoder {
     jpeg_progress_mgr progress{};
     bool created = false;
     std::vector<uint8_t> cmykRows;
+    // Progress of a decode, read after an error: rows final in the target, scans read whole.
+    int rowsDone = 0;
+    int completedScans = 0;
+    bool outputStarted = false;
 
     Decoder() {
         InitErrors(err);
@@ -161,33 +186,22 @@ void CMYKToBGR(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
     }
 }
 
-void DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress,
-                const std::function<void(int)>& rowsDone) {
-    auto d = std::make_unique<Decoder>();
-    if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
-    d->Create(data.data(), data.size());
-    jpeg_read_header(&d->cinfo, TRUE);
-    bool cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
-    d->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    CheckBitmapSize(d->cinfo.image_width, d->cinfo.image_height, 24);
-    jpeg_calc_output_dimensions(&d->cinfo);
-    int width = int(d->cinfo.output_width);
-    int height = int(d->cinfo.output_height);
-    PrepareTarget(target, width, height);
-    if (cmyk) d->cmykRows.resize(size_t(width) * 4 * RowBatch);
-    jpeg_start_decompress(&d->cinfo);
-    if (int(d->cinfo.output_components) != (cmyk ? 4 : 3))
-        JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "Unsupported JPEG colour space");
+// Reads the rows of the current output pass into the target, batch by batch.
+void ReadRows(Decoder& d, TBitmap& target, bool cmyk, const std::function<void(int)>& progress,
+              const std::function<void(int)>& rowsDone) {
+    const int width = int(d.cinfo.output_width), height = int(d.cinfo.output_height);
     JSAMPROW rows[RowBatch];
     int reported = 0;
-    while (d->cinfo.output_scanline < d->cinfo.output_height) {
-        int y = int(d->cinfo.output_scanline);
+    d.outputStarted = true;
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        int y = int(d.cinfo.output_scanline);
         int batch = std::min(RowBatch, height - y);
         for (int i = 0; i < batch; ++i)
-            rows[i] = cmyk ? d->cmykRows.data() + size_t(i) * width * 4 : target.ScanLine(y + i);
-        int got = int(jpeg_read_scanlines(&d->cinfo, rows, JDIMENSION(batch)));
+            rows[i] = cmyk ? d.cmykRows.data() + size_t(i) * width * 4 : target.ScanLine(y + i);
+        int got = int(jpeg_read_scanlines(&d.cinfo, rows, JDIMENSION(batch)));
         if (cmyk)
-            for (int i = 0; i < got; ++i) CMYKToBGR(rows[i], target.ScanLine(y + i), width, d->cinfo.saw_Adobe_marker);
+            for (int i = 0; i < got; ++i) CMYKToBGR(rows[i], target.ScanLine(y + i), width, d.cinfo.saw_Adobe_marker);
+        d.rowsDone = y + got;
         if (rowsDone && got > 0) rowsDone(y + got);
         if (progress) {
             int percent = int(int64_t(y + got) * 100 / height);
@@ -197,7 +211,98 @@ void DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::fu
             }
         }
     }
+}
+
+// Reads the header and sets up the output; false when the target could not be prepared.
+bool StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target, bool& cmyk) {
+    d.Create(data.data(), data.size());
+    jpeg_read_header(&d.cinfo, TRUE);
+    cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    // Files of several scans are read whole into coefficients first, so that a scan that
+    // breaks leaves the ones before it to show.
+    d.cinfo.buffered_image = jpeg_has_multiple_scans(&d.cinfo);
+    jpeg_calc_output_dimensions(&d.cinfo);
+    int width = int(d.cinfo.output_width);
+    int height = int(d.cinfo.output_height);
+    CheckBitmapSize(width, height, 24);
+    PrepareTarget(target, width, height);
+    if (cmyk) d.cmykRows.resize(size_t(width) * 4 * RowBatch);
+    jpeg_start_decompress(&d.cinfo);
+    if (int(d.cinfo.output_components) != (cmyk ? 4 : 3))
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(&d.cinfo), "Unsupported JPEG colour space");
+    return true;
+}
+
+// Takes in the scans of a buffered decode, up to the end or up to scan `last` (0: all).
+void ConsumeScans(Decoder& d, int last) {
+    for (;;) {
+        const int r = jpeg_consume_input(&d.cinfo);
+        if (d.cinfo.input_scan_number > MaxScans)
+            JumpWithMessage(reinterpret_cast<j_common_ptr>(&d.cinfo), "JPEG file has too many scans");
+        if (r == JPEG_SCAN_COMPLETED) {
+            d.completedScans = d.cinfo.input_scan_number;
+            if (last > 0 && d.completedScans >= last) return;
+        }
+        if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED) return;
+    }
+}
+
+// Rows the decode did not reach get libjpeg's own fill for missing data: mid grey.
+void FillMissingRows(TBitmap& target, int from) {
+    for (int y = std::max(from, 0); y < target.Height(); ++y)
+        std::memset(target.ScanLine(y), 0x80, size_t(target.Width()) * 3);
+}
+
+// Shows the first `scans` scans of a file whose next scan breaks the decode.
+std::string DecodeFirstScans(const std::vector<uint8_t>& data, TBitmap& target, int scans, const std::string& why,
+                             const std::function<void(int)>& progress, const std::function<void(int)>& rowsDone) {
+    auto d = std::make_unique<Decoder>();
+    bool cmyk = false;
+    if (setjmp(d->err.jump)) {
+        if (!d->outputStarted || d->rowsDone == 0) throw EInvalidGraphic(why);
+        FillMissingRows(target, d->rowsDone);
+        if (rowsDone) rowsDone(target.Height());
+        return why;
+    }
+    StartDecoder(*d, data, target, cmyk);
+    ConsumeScans(*d, scans);
+    jpeg_start_output(&d->cinfo, d->cinfo.input_scan_number);
+    ReadRows(*d, target, cmyk, progress, rowsDone);
+    jpeg_finish_output(&d->cinfo);
+    return why;
+}
+
+// Decodes into the target. Returns what damage the data had, empty for none; damage before
+// the first row raises EInvalidGraphic.
+std::string DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress,
+                       const std::function<void(int)>& rowsDone) {
+    auto d = std::make_unique<Decoder>();
+    bool cmyk = false;
+    if (setjmp(d->err.jump)) {
+        const std::string why = d->err.message;
+        if (d->cinfo.buffered_image && !d->outputStarted) {
+            if (d->completedScans == 0) throw EInvalidGraphic(why);
+            const int scans = d->completedScans;
+            d.reset();
+            return DecodeFirstScans(data, target, scans, why, progress, rowsDone);
+        }
+        if (!d->outputStarted || d->rowsDone == 0) throw EInvalidGraphic(why);
+        FillMissingRows(target, d->rowsDone);
+        if (rowsDone) rowsDone(target.Height());
+        return why;
+    }
+    StartDecoder(*d, data, target, cmyk);
+    if (d->cinfo.buffered_image) {
+        ConsumeScans(*d, 0);
+        jpeg_start_output(&d->cinfo, d->cinfo.input_scan_number);
+        ReadRows(*d, target, cmyk, progress, rowsDone);
+        jpeg_finish_output(&d->cinfo);
+    } else {
+        ReadRows(*d, target, cmyk, progress, rowsDone);
+    }
     jpeg_finish_decompress(&d->cinfo);
+    return d->err.damaged ? std::string(d->err.damageMessage) : std::string();
 }
 
 struct Encoder {
@@ -301,7 +406,7 @@ void TJPEGImage::DecodeInto(TBitmap& target, const std::function<void(int)>& row
             report = [self](int percent) {
                 self->Progress(TProgressStage::psRunning, uint8_t(percent), false, TRect{}, "");
             };
-        DecodeJPEG(data_, target, report, rowsDone);
+        damage_ = DecodeJPEG(data_, target, report, rowsDone);
     } catch (...) {
         self->Progress(TProgressStage::psEnding, 0, false, TRect{}, "");
         throw;
@@ -356,6 +461,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
         bitmap_ = jpeg->bitmap_ ? std::make_unique<TBitmap>(*jpeg->bitmap_) : nullptr;
         width_ = jpeg->width_;
         height_ = jpeg->height_;
+        damage_ = jpeg->damage_;
         components_ = jpeg->components_;
         orientation_ = jpeg->orientation_;
         quality_ = jpeg->quality_;
@@ -368,6 +474,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
         auto copy = std::make_unique<TBitmap>(*bitmap);
         data_.clear();
         bitmap_ = std::move(copy);
+        damage_.clear();
         width_ = bitmap_->Width();
         height_ = bitmap_->Height();
         components_ = 0;
@@ -411,6 +518,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
         throw;
     }
     FreeBitmap();
+    damage_.clear();
     Changed();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphic.h"
@@ -46,6 +47,10 @@ public:
     int DataComponents() const { return components_; }
     // EXIF orientation tag (1..8) of the data, 1 when there is none; it is not applied.
     int ExifOrientation() const { return orientation_; }
+    // Empty unless the last decode met damaged data and kept what came before it: then
+    // libjpeg's message. Rows it did not reach are mid grey; for a file of several scans the
+    // picture is that of the last scan read whole. Data that yields no row raises instead.
+    const std::string& Damage() const { return damage_; }
 
     // Accepts another TJPEGImage (copied) or a bitmap (the picture to compress).
     void Assign(const TPersistent& source) override;
@@ -79,6 +84,7 @@ private:
     int height_ = 0;
     mutable int components_ = 0;
     int orientation_ = 1;
+    mutable std::string damage_;
     int quality_ = 90;
     bool grayscale_ = false;
     bool progressive_ = false;

@@ -80,6 +80,53 @@ TEST(Slim, FullyTransparentFrameIsTrimmedAwayAndItsDelayAddedToThePrevious) {
     EXPECT_EQ(image.Frame(0).ControlExtension()->DelayTime(), 35);
 }
 
+TEST(Compact, TheScreenBackgroundKeepsItsColour) {
+    struct Case {
+        const char* name;
+        int background;
+    } cases[] = {{"a used colour", 1}, {"a colour no pixel uses", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIFImage image;
+        for (TColor color : {RGB(0, 0, 255), clWhite, RGB(255, 0, 0), RGB(0, 255, 0)})
+            image.GlobalMap().AppendColor(color);
+        image.ScreenHeader().ScreenDescriptor.BackgroundColorIndex = uint8_t(c.background);
+        const TColor before = image.ScreenHeader().ScreenBackgroundColor();
+        AddFrame(image, 0, 0, 4, 1, {2, 2, 2, 1});
+        EXPECT_TRUE(Compact(image.GlobalMap()));
+        EXPECT_EQ(image.ScreenHeader().ScreenBackgroundColor(), before);
+        EXPECT_LT(image.ScreenHeader().ScreenDescriptor.BackgroundColorIndex, image.GlobalMap().EntryCount());
+        EXPECT_EQ(image.Frame(0).EffectiveColorMap().ColorAt(image.Frame(0).PixelAt(0, 0)), RGB(255, 0, 0));
+    }
+}
+
+TEST(Slim, ARemovedFrameLeavesItsPauseAndLoopToTheNeighbourThatStays) {
+    TGIFImage image;
+    for (int i = 0; i < 4; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    // A blank first frame carrying the loop, an opaque frame, then a transparent 1 s pause.
+    TGIFSubImage& blank = AddFrame(image, 0, 0, 2, 2, Bytes(4, 3));
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(&blank);
+    loop->LoopCount = 0;
+    blank.ExtensionItems().AddItem(std::move(loop));
+    auto comment = std::make_unique<TGIFCommentExtension>(&blank);
+    comment->TextLines = {"made by hand"};
+    blank.ExtensionItems().AddItem(std::move(comment));
+    Control(blank, 5, 3);
+    TGIFSubImage& opaque = AddFrame(image, 0, 0, 2, 2, Bytes(4, 1));
+    Control(AddFrame(image, 0, 0, 1, 1, {3}), 100, 3);
+    SlimImage(image, soTrim, 6, 0, 8);
+    ASSERT_EQ(image.FrameCount(), 1);
+    ASSERT_EQ(&image.Frame(0), &opaque);
+    TGIFExtensionList& list = opaque.ExtensionItems();
+    ASSERT_EQ(list.ItemCount(), 3);
+    EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>(list.Extension(0)), nullptr);
+    EXPECT_NE(dynamic_cast<TGIFCommentExtension*>(list.Extension(1)), nullptr);
+    ASSERT_NE(opaque.ControlExtension(), nullptr);
+    EXPECT_EQ(opaque.ControlExtension()->DelayTime(), 105);
+    EXPECT_FALSE(opaque.IsTransparent());
+    for (int e = 0; e < list.ItemCount(); ++e) EXPECT_EQ(list.Extension(e)->OwnerFrame(), &opaque);
+}
+
 TEST(Slim, TrimKeepsTheRectangleThatHoldsVisiblePixels) {
     TGIFImage image;
     for (int i = 0; i < 4; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));

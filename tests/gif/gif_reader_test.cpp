@@ -1,5 +1,8 @@
 // The file format as read: block walking, extensions, and every error and warning of the reader.
+#include <algorithm>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
@@ -77,7 +80,10 @@ TEST(GIFReader, ErrorsAndWarnings) {
         {"zero bytes between blocks", File({Bytes{0, 0}, Image2x2(), Bytes{0}, Image2x2(), Bytes{0, 0}}), "", {}, 2},
         {"no trailer", File({Image2x2()}, false), "", {}, 1},
         {"stray byte between images", strayByte, "", {gifmsg::UnknownBlockType, gifmsg::InvalidTrailer}, 1},
-        {"extension label 0x02", File({Bytes{0x21, 0x02, 0}, Image2x2()}), gifmsg::UnknownExtensionType, {}, 0},
+        {"extension label 0x02 is stepped over", File({Bytes{0x21, 0x02, 2, 'x', 'y', 0}, Image2x2()}), "",
+         {gifmsg::UnknownExtensionType}, 1},
+        {"unknown extension ends early", File({Bytes{0x21, 0x02, 5, 'x'}}, false), gifmsg::PrematureEnd,
+         {gifmsg::UnknownExtensionType}, 0},
         {"extension label missing", File({Bytes{0x21}}, false), gifmsg::UnknownExtensionType, {}, 0},
         {"zero byte between control extension and image", File({GraphicControl(0, 5, 0), Bytes{0}, Image2x2()}),
          "", {gifmsg::InvalidExtensionIntroducer}, 2},
@@ -103,6 +109,37 @@ TEST(GIFReader, ErrorsAndWarnings) {
             EXPECT_EQ(image.FrameCount(), c.frames);
         }
     }
+}
+
+TEST(GIFReader, SidesUpToTheFormatsMaximum) {
+    for (auto [w, h] : {std::pair{65535, 1}, std::pair{1, 65535}}) {
+        SCOPED_TRACE(w);
+        TGIFImage image;
+        ASSERT_EQ(Load(image, File({Descriptor(0, 0, w, h), SmallData(4)}, true, Header(w, h, 3))).error, "");
+        ASSERT_EQ(image.FrameCount(), 1);
+        EXPECT_EQ(image.Frame(0).Width(), w);
+        TBitmap still;
+        still.Assign(image);
+        EXPECT_EQ(still.Width(), w);
+        EXPECT_EQ(still.Height(), h);
+    }
+}
+
+TEST(GIFReader, PixelBudgetKeepsTheFramesThatFit) {
+    TGIFImage image;
+    EXPECT_EQ(image.MaxLoadPixelBytes,
+              std::max<int64_t>(int64_t(1) << 30, int64_t(sysconf(_SC_PHYS_PAGES)) / 4 * sysconf(_SC_PAGESIZE)));
+    image.MaxLoadPixelBytes = 10; // two 2 x 2 frames
+    LoadResult r = Load(image, File({Image2x2(), Image2x2(), Image2x2()}));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{gifmsg::FramesBeyondBudget});
+    EXPECT_EQ(image.FrameCount(), 2);
+    EXPECT_EQ(image.Frame(1).PixelAt(1, 1), 4);
+
+    image.MaxLoadPixelBytes = 3;
+    r = Load(image, File({Image2x2(), Image2x2()}));
+    EXPECT_NE(r.error, "") << "not even the first frame fits";
+    EXPECT_EQ(image.FrameCount(), 0);
 }
 
 TEST(GIFReader, GlobalTableSizes) {
@@ -195,6 +232,26 @@ TEST(GIFReader, UnknownApplicationExtensionsRoundTrip) {
     EXPECT_EQ(After(Save(image), Header(2, 2, 3).size()), expected);
 }
 
+TEST(GIFReader, UnknownExtensionLabelsAreKeptForSaving) {
+    const Bytes ext{0x21, 0x02, 3, 'a', 'b', 'c', 1, 'd', 0};
+    TGIFImage image;
+    ASSERT_EQ(Load(image, File({ext, GraphicControl(0, 7, 0), Image2x2()})).warnings,
+              std::vector<std::string>{gifmsg::UnknownExtensionType});
+    ASSERT_EQ(image.FrameCount(), 1);
+    auto* unknown = dynamic_cast<TGIFUnknownExtension*>(image.Frame(0).ExtensionItems().Extension(0));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->Label, 0x02);
+    ASSERT_EQ(unknown->DataBlocks.size(), 2u);
+    ASSERT_NE(image.Frame(0).ControlExtension(), nullptr);
+    EXPECT_EQ(image.Frame(0).ControlExtension()->DelayTime(), 7);
+    const Bytes saved = Save(image);
+    EXPECT_NE(std::search(saved.begin(), saved.end(), ext.begin(), ext.end()), saved.end());
+    // A copy of the frame keeps it too.
+    TGIFImage copy;
+    copy.Assign(image);
+    EXPECT_NE(dynamic_cast<TGIFUnknownExtension*>(copy.Frame(0).ExtensionItems().Extension(0)), nullptr);
+}
+
 TEST(GIFReader, IdentityBlockOfTenBytes) {
     // Block size 10: the identity borrows its eleventh byte from the first payload sub-block.
     const Bytes ext = AppExtension("ABCDEFGHIJ", {2, 'x', 'y', 0}, 10);
@@ -256,7 +313,7 @@ TEST(GIFReader, FailedLoadKeepsFramesReadAndRewindsTheStream) {
     Bytes file = Header(2, 2, 3);
     file.insert(file.begin(), {'p', 'r', 'e', 'f'}); // read after 4 bytes of something else
     Append(file, Image2x2());
-    Append(file, {0x21, 0x02, 0});
+    Append(file, AppExtension("NETSCAPE", {0}, 8));
     TMemoryStream stream(file);
     TGIFImage image;
     EXPECT_THROW(image.LoadFromStream(stream), GIFException);

@@ -16,6 +16,7 @@
 #include "gif/gif_types.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/exceptions.h"
 #include "platform/thread.h"
 
 namespace zapic {
@@ -351,6 +352,33 @@ TEST_F(PainterTest, DroppingTheScreenBitmapStopsThePainterPlayingIntoIt) {
     image->SetWidth(6); // drops the screen bitmap
     EXPECT_EQ(image->ScreenBitmapCache(), nullptr);
     ASSERT_TRUE(ServeUntil([&] { return image->PainterCount() == 0; }));
+    EXPECT_EQ(image->CurrentPainter(), nullptr);
+}
+
+TEST_F(PainterTest, APainterThatCannotBeBuiltIsNeverTheCurrentOne) {
+    Build(4, 2, {{0, 0, 4, 2, 1, 0, 2}, {0, 0, 4, 2, 2, 0, 2}});
+    image->DrawFlags = dfAnimate | dfPaintDirect;
+    // Its compose bitmap would be wider than any bitmap may be.
+    EXPECT_THROW(image->Draw(canvasBitmap.Canvas(), Rect(0, 0, TBitmapLimits::MaxDimension + 1, 2)),
+                 EOutOfResources);
+    EXPECT_EQ(image->CurrentPainter(), nullptr);
+    EXPECT_EQ(image->PainterCount(), 0);
+    image->StopAndWait();
+    image->Draw(canvasBitmap.Canvas(), Rect(0, 0, 4, 2));
+    EXPECT_EQ(painted, (std::vector<int>{0, 1}));
+}
+
+TEST_F(PainterTest, CheckCanvasStopsWhenTheTargetWasFreedWithoutTouchingIt) {
+    Build(4, 2, {{0, 0, 4, 2, 1, 0, 2}, {0, 0, 4, 2, 2, 0, 2}, {0, 0, 4, 2, 3, 0, 2}});
+    auto target = std::make_unique<TBitmap>(4, 2, TPixelFormat::pf24bit);
+    image->OnFramePainted = [&](void* sender) {
+        painted.push_back(static_cast<TGIFPainter*>(sender)->FrameIndex);
+        target.reset();
+    };
+    image->DrawFlags = dfAnimate | dfPaintDirect | dfCheckCanvas;
+    image->Draw(target->Canvas(), Rect(0, 0, 4, 2));
+    EXPECT_EQ(painted, std::vector<int>{0});
+    EXPECT_EQ(image->PainterCount(), 0);
     EXPECT_EQ(image->CurrentPainter(), nullptr);
 }
 

@@ -116,7 +116,7 @@ TEST(Bitmap, ResizingKeepsThePictureAndFillsNewAreaWhite) {
         EXPECT_EQ(bitmap.PixelColor(0, 0), K);
     }
     TBitmap bitmap(2, 2);
-    EXPECT_THROW(bitmap.SetSize(40000, 2), EOutOfResources);
+    EXPECT_THROW(bitmap.SetSize(TBitmapLimits::MaxDimension + 1, 2), EOutOfResources);
     EXPECT_EQ(bitmap.Width(), 2) << "a refused size leaves the bitmap as it was";
     EXPECT_THROW(bitmap.ScanLine(2), EInvalidGraphicOperation);
 }

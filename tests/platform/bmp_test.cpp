@@ -6,7 +6,9 @@
 #include "platform/bitmap.h"
 #include "platform/bmp_codec.h"
 #include "platform/exceptions.h"
+#include "platform/jpeg_image.h"
 #include "platform/picture.h"
+#include "platform/register_formats.h"
 #include "platform/stream.h"
 
 using namespace zapic;
@@ -45,6 +47,12 @@ struct Bmp {
             Put32(header, 12);
             Put16(header, uint32_t(width));
             Put16(header, uint32_t(height));
+            Put16(header, 1);
+            Put16(header, bits);
+        } else if (headerSize == 16) {
+            Put32(header, 16);
+            Put32(header, uint32_t(width));
+            Put32(header, uint32_t(height));
             Put16(header, 1);
             Put16(header, bits);
         } else {
@@ -121,6 +129,27 @@ TEST(BmpRead, EveryVariantGivesItsPixels) {
         {"16 bits 5-6-5 masks after the info header",
          {40, 2, 1, 16, 3, {}, 0, {0xF800, 0x07E0, 0x001F}, {0x00, 0xF8, 0xE0, 0x07}}, TPixelFormat::pf16bit,
          {R, G}},
+        {"2 bits, four colours, a row across two bytes", {40, 5, 1, 2, 0, {K, R, G, B}, 0, {}, {0x1B, 0x40, 0, 0}},
+         TPixelFormat::pf4bit, {K, R, G, B, R}},
+        {"16 bits 5-5-5: white stays white, every value widened by replication",
+         {40, 3, 1, 16, 0, {}, 0, {}, {0xFF, 0x7F, 0x03, 0x00, 0x10, 0x42, 0, 0}}, TPixelFormat::pf15bit,
+         {W, RGB(0, 0, 24), RGB(132, 132, 132)}},
+        {"16 bits 5-6-5: white stays white",
+         {40, 2, 1, 16, 3, {}, 0, {0xF800, 0x07E0, 0x001F}, {0xFF, 0xFF, 0x20, 0x00}}, TPixelFormat::pf16bit,
+         {W, RGB(0, 4, 0)}},
+        {"16 bits 6-5-5 masks: widened by replication too",
+         {40, 2, 1, 16, 3, {}, 0, {0xFC00, 0x03E0, 0x001F}, {0xFF, 0xFF, 0x03, 0x00}}, TPixelFormat::pf24bit,
+         {W, RGB(0, 0, 24)}},
+        {"OS/2 2.x 16-byte header, 24 bits", {16, 1, 1, 24, 0, {}, 0, {}, {0x01, 0x02, 0x03, 0x00}},
+         TPixelFormat::pf24bit, {RGB(3, 2, 1)}},
+        {"OS/2 2.x 64-byte header, 8 bits, table of four-byte entries",
+         {64, 2, 1, 8, 0, {R, G}, 0, {}, {1, 0, 0, 0}}, TPixelFormat::pf8bit, {G, R}},
+        {"OS/2 2.x RLE24: run, end of line, absolute run, end of bitmap",
+         {64, 3, 2, 24, 4, {}, 0, {},
+          {3, 0xFF, 0, 0, 0, 0,                                 // bottom row: three blue
+           0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,  // red, green, white, padded to a word
+           0, 1}},
+         TPixelFormat::pf24bit, {R, G, W, B, B, B}},
         {"16 bits 4-4-4 masks become 24 bits",
          {40, 2, 1, 16, 3, {}, 0, {0x0F00, 0x00F0, 0x000F}, {0x00, 0x0F, 0x80, 0x00}}, TPixelFormat::pf24bit,
          {R, grey4}},
@@ -198,7 +227,12 @@ TEST(BmpRead, DamagedFilesRaiseInvalidGraphic) {
         {"width beyond the limits", with([](Bmp& b) { b.width = 100000; })},
         {"pixel memory beyond the limits", with([](Bmp& b) { b.width = 30000, b.height = 30000, b.bits = 32; })},
         {"7 bits per pixel", with([](Bmp& b) { b.bits = 7; })},
-        {"JPEG compression", with([](Bmp& b) { b.compression = 4; })},
+        {"JPEG compression over bytes that are no JPEG", with([](Bmp& b) { b.compression = 4; })},
+        {"PNG compression over bytes that are no PNG", with([](Bmp& b) { b.compression = 5; })},
+        {"OS/2 Huffman compression", with([](Bmp& b) { b.headerSize = 64, b.bits = 1, b.compression = 3; })},
+        {"OS/2 RLE24 at 8 bits", with([](Bmp& b) { b.headerSize = 64, b.bits = 8, b.compression = 4; })},
+        {"RLE24 run past the data",
+         with([](Bmp& b) { b.headerSize = 64, b.compression = 4, b.pixels = {2, 0xFF, 0}; })},
         {"RLE8 at 4 bits", with([](Bmp& b) { b.bits = 4, b.compression = 1; })},
         {"bit fields at 24 bits", with([](Bmp& b) { b.compression = 3, b.masks = {0xFF0000, 0xFF00, 0xFF}; })},
         {"bit fields without masks", with([](Bmp& b) { b.bits = 16, b.compression = 3, b.masks = {0, 0, 0}; })},
@@ -220,6 +254,62 @@ TEST(BmpRead, DamagedFilesRaiseInvalidGraphic) {
         TMemoryStream stream(c.bytes);
         EXPECT_THROW(bitmap.LoadFromStream(stream), EInvalidGraphic);
         EXPECT_EQ(bitmap.Width(), 2) << "a failed load keeps the old picture";
+    }
+}
+
+// Stands in for a PNG reader: any bytes become a 2 x 1 green picture.
+class FakePNG : public TGraphic {
+public:
+    int Width() const override { return 2; }
+    int Height() const override { return 1; }
+    void Draw(TCanvas&, const TRect&) const override {}
+    void LoadFromStream(TStream& stream) override { stream.SetPosition(stream.Size()); }
+    void SaveToStream(TStream&) const override {}
+    bool AssignTo(TPersistent& destination) const override {
+        auto* bitmap = dynamic_cast<TBitmap*>(&destination);
+        if (!bitmap) return false;
+        *bitmap = TBitmap(2, 1);
+        bitmap->SetPixelColor(0, 0, G);
+        bitmap->SetPixelColor(1, 0, G);
+        return true;
+    }
+};
+
+TEST(BmpRead, EmbeddedPicturesAreDecodedByTheFormatTheirBytesShow) {
+    RegisterPlatformFormats();
+    TBitmap red(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) red.SetPixelColor(x, y, R);
+    TJPEGImage jpeg;
+    jpeg.Assign(red);
+    jpeg.Compress();
+    const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
+
+    {
+        SCOPED_TRACE("JPEG");
+        Bmp bmp{40, 4, 2, 0, 4, {}, 0, {}, jpeg.Data()};
+        TBitmap bitmap = Load(bmp.Build());
+        ASSERT_EQ(bitmap.Width(), 4);
+        ASSERT_EQ(bitmap.Height(), 2);
+        const TColor c = bitmap.PixelColor(3, 1);
+        EXPECT_GT(GetRValue(c), 220);
+        EXPECT_LT(GetGValue(c), 40);
+        bmp.width = 5;
+        EXPECT_THROW(Load(bmp.Build()), EInvalidGraphic) << "the header's size must be the picture's";
+    }
+    {
+        SCOPED_TRACE("PNG");
+        Bmp bmp{40, 2, 1, 0, 5, {}, 0, {}, png};
+        const TFileFormat* real = TPicture::FindFileFormat("png");
+        const TFileFormat saved = real ? *real : TFileFormat{};
+        TPicture::UnregisterFileFormat("png");
+        EXPECT_THROW(Load(bmp.Build()), EInvalidGraphic) << "no PNG reader registered";
+        TPicture::RegisterFileFormat("png", "test", [] { return std::make_unique<FakePNG>(); });
+        TBitmap bitmap;
+        EXPECT_NO_THROW(bitmap = Load(bmp.Build()));
+        EXPECT_EQ(Colors(bitmap), (std::vector<TColor>{G, G}));
+        TPicture::UnregisterFileFormat("png");
+        if (real) TPicture::RegisterFileFormat(saved.extension, saved.description, saved.create);
     }
 }
 

@@ -299,3 +299,152 @@ TEST(JPEGImage, AssignCopiesAnotherJPEGImage) {
     copy.SaveToStream(out);
     EXPECT_EQ(out.Bytes(), jpeg->Data());
 }
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Offsets of every marker FF code (entropy-coded data never holds one: its FF bytes are
+// followed by 00).
+std::vector<size_t> Markers(const Bytes& d, uint8_t code) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 1 < d.size(); ++i)
+        if (d[i] == 0xFF && d[i + 1] == code) at.push_back(i);
+    return at;
+}
+
+Bytes Cut(const Bytes& d, size_t size, bool end = false) {
+    Bytes out(d.begin(), d.begin() + long(std::min(size, d.size())));
+    if (end) out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+template <class F>
+Bytes Changed(Bytes d, F change) {
+    change(d);
+    return d;
+}
+
+struct Outcome {
+    std::string error; // empty: a picture
+    std::string damage;
+    TBitmap picture;
+};
+
+Outcome Decode(const Bytes& bytes) {
+    Outcome o;
+    try {
+        auto jpeg = Load(bytes);
+        o.picture.Assign(*jpeg);
+        o.damage = jpeg->Damage();
+    } catch (const EInvalidGraphic& e) {
+        o.error = e.what();
+        if (o.error.empty()) o.error = "(no message)";
+    }
+    return o;
+}
+
+bool RowIsGrey(const TBitmap& b, int y) {
+    const uint8_t* row = b.ScanLine(y);
+    return std::all_of(row, row + 3 * b.Width(), [](uint8_t v) { return v == 0x80; });
+}
+
+} // namespace
+
+// Damaged files either show a picture, with the damage told apart from success, or fail with
+// libjpeg's message; none crashes or hangs (the fuzz target covers what a table cannot).
+TEST(JPEGImage, DamagedFilesShowWhatDecodedOrFailClearly) {
+    const TBitmap source = Gradient(64, 64);
+    const Bytes baseline = Encode(source, 90, false, false);
+    const Bytes progressive = Encode(source, 90, true, false);
+    const size_t sos = Markers(baseline, 0xDA).at(0), dht = Markers(baseline, 0xC4).at(0);
+    const size_t dqt = Markers(baseline, 0xDB).at(0);
+    const std::vector<size_t> scans = Markers(progressive, 0xDA);
+    ASSERT_GE(scans.size(), 5u);
+    const size_t scanData = sos + 2 + (size_t(baseline[sos + 2]) << 8 | baseline[sos + 3]);
+    const size_t middle = scanData + (baseline.size() - scanData) / 2;
+
+    enum Expect { Fails, Picture, PictureGreyBelow };
+    const struct Case {
+        const char* name;
+        Bytes bytes;
+        Expect expect;
+        int noticed = 1; // whether the damage is reported: 1 yes, 0 no, -1 either
+    } cases[] = {
+        {"sound baseline file", baseline, Picture, 0},
+        {"sound progressive file", progressive, Picture, 0},
+        {"truncated in the tables", Cut(baseline, dht + 10), Fails},
+        {"truncated right after the scan header", Cut(baseline, scanData), PictureGreyBelow},
+        {"truncated a third into the scan", Cut(baseline, scanData + (baseline.size() - scanData) / 3),
+         PictureGreyBelow},
+        {"truncated before the end marker", Cut(baseline, baseline.size() - 2), Picture},
+        {"progressive, truncated in its second scan", Cut(progressive, scans[1] + 40), Picture},
+        {"progressive, truncated in its last scan", Cut(progressive, progressive.size() - 30), Picture},
+        {"bad Huffman table", Changed(baseline, [&](Bytes& d) { std::fill_n(d.begin() + long(dht) + 5, 16, 0xFF); }),
+         Fails},
+        {"bad marker length in the header", Changed(baseline, [&](Bytes& d) { d[dqt + 2] = 0, d[dqt + 3] = 1; }),
+         Fails},
+        {"progressive, bad marker length of its fourth scan",
+         Changed(progressive, [&](Bytes& d) { d[scans[3] + 2] = 0, d[scans[3] + 3] = 1; }), Picture},
+        // Codes that happen to be valid cannot be told from the picture's own.
+        {"corrupt bytes in the middle of the scan",
+         Changed(baseline, [&](Bytes& d) { std::fill_n(d.begin() + long(middle), 24, 0x5A); }), Picture, -1},
+        {"corrupt bytes with a stray restart marker in the middle of the scan",
+         Changed(baseline,
+                 [&](Bytes& d) {
+                     std::fill_n(d.begin() + long(middle), 24, 0x5A);
+                     d[middle + 10] = 0xFF, d[middle + 11] = 0xD3;
+                 }),
+         Picture},
+        {"a broken table in the middle of the scan",
+         Changed(baseline,
+                 [&](Bytes& d) {
+                     const uint8_t bad[] = {0xFF, 0xC4, 0x00, 0x01};
+                     std::copy(std::begin(bad), std::end(bad), d.begin() + long(middle));
+                 }),
+         PictureGreyBelow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Decode(c.bytes);
+        if (c.expect == Fails) {
+            EXPECT_NE(o.error, "");
+            continue;
+        }
+        ASSERT_EQ(o.error, "");
+        ASSERT_EQ(o.picture.Width(), 64);
+        ASSERT_EQ(o.picture.Height(), 64);
+        if (c.noticed >= 0) EXPECT_EQ(!o.damage.empty(), c.noticed == 1) << o.damage;
+        if (c.expect == PictureGreyBelow) EXPECT_TRUE(RowIsGrey(o.picture, 63));
+        if (c.bytes.size() > scanData + 40 && c.expect != Fails)
+            EXPECT_NEAR(o.picture.ScanLine(0)[0], source.ScanLine(0)[0], 40) << "the first rows are the picture's";
+    }
+}
+
+TEST(JPEGImage, AProgressiveFileWhoseScanBreaksShowsTheLastWholeScan) {
+    const TBitmap source = Gradient(64, 64);
+    const Bytes progressive = Encode(source, 90, true, false);
+    const std::vector<size_t> scans = Markers(progressive, 0xDA);
+    const std::vector<size_t> tables = Markers(progressive, 0xC4);
+    ASSERT_GE(scans.size(), 5u);
+    // The table before the fifth scan, made invalid: libjpeg stops with an error there.
+    const auto table = std::find_if(tables.rbegin(), tables.rend(), [&](size_t t) { return t < scans[4]; });
+    ASSERT_NE(table, tables.rend());
+    ASSERT_GT(*table, scans[3]);
+    Bytes broken = progressive;
+    std::fill_n(broken.begin() + long(*table) + 5, 16, 0xFF);
+
+    const Outcome shown = Decode(broken);
+    ASSERT_EQ(shown.error, "");
+    EXPECT_NE(shown.damage, "");
+    // Exactly what the first four scans give, as a file that ends after them shows.
+    const Outcome firstFour = Decode(Cut(progressive, *table, true));
+    ASSERT_EQ(firstFour.error, "");
+    EXPECT_EQ(MeanError(shown.picture, firstFour.picture), 0.0);
+    EXPECT_LT(MeanError(shown.picture, source), 20.0);
+
+    // Broken in the first scan's table: no scan came through whole, so the file fails.
+    Bytes early = progressive;
+    std::fill_n(early.begin() + long(tables.at(0)) + 5, 16, 0xFF);
+    EXPECT_NE(Decode(early).error, "");
+}
