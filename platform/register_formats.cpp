@@ -6,6 +6,8 @@
 #include "platform/jpeg_image.h"
 #include "platform/metafile.h"
 #include "platform/picture.h"
+#include "platform/png_image.h"
+#include "platform/webp_image.h"
 
 namespace zapic {
 
@@ -14,6 +16,8 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("jpeg", "JPEG Image File", jpeg);
     TPicture::RegisterFileFormat("jpg", "JPEG Image File", jpeg);
     TPicture::RegisterFileFormat("ico", "Icons", [] { return std::make_unique<TIcon>(); });
+    TPicture::RegisterFileFormat("png", "Portable Network Graphics", [] { return std::make_unique<TPNGImage>(); });
+    TPicture::RegisterFileFormat("webp", "WebP Images", [] { return std::make_unique<TWebPImage>(); });
     TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
 }
