@@ -7,6 +7,7 @@
 #include "platform/metafile.h"
 #include "platform/picture.h"
 #include "platform/png_image.h"
+#include "platform/tiff_image.h"
 #include "platform/webp_image.h"
 
 namespace zapic {
@@ -18,6 +19,9 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("ico", "Icons", [] { return std::make_unique<TIcon>(); });
     TPicture::RegisterFileFormat("png", "Portable Network Graphics", [] { return std::make_unique<TPNGImage>(); });
     TPicture::RegisterFileFormat("webp", "WebP Images", [] { return std::make_unique<TWebPImage>(); });
+    auto tiff = [] { return std::make_unique<TTIFFImage>(); };
+    TPicture::RegisterFileFormat("tif", "TIFF Images", tiff);
+    TPicture::RegisterFileFormat("tiff", "TIFF Images", tiff);
     TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
 }
