@@ -4,6 +4,7 @@
 
 #include "platform/icon.h"
 #include "platform/jpeg_image.h"
+#include "platform/jxl_image.h"
 #include "platform/metafile.h"
 #include "platform/picture.h"
 #include "platform/png_image.h"
@@ -22,6 +23,7 @@ void RegisterPlatformFormats() {
     auto tiff = [] { return std::make_unique<TTIFFImage>(); };
     TPicture::RegisterFileFormat("tif", "TIFF Images", tiff);
     TPicture::RegisterFileFormat("tiff", "TIFF Images", tiff);
+    TPicture::RegisterFileFormat("jxl", "JPEG XL Images", [] { return std::make_unique<TJXLImage>(); });
     TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
 }
