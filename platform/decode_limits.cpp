@@ -3,12 +3,21 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 
+#include <atomic>
+
 namespace zapic {
+
+namespace {
+std::atomic<int64_t> pixelCap{0};
+} // namespace
+
+void SetDecodePixelCap(int64_t pixels) { pixelCap = pixels; }
 
 void CheckDecodeSize(const std::string& format, int64_t width, int64_t height, int bits) {
     if (width < 1 || height < 1) throw EInvalidGraphic(format + " image has no pixels");
     if (width > TBitmapLimits::MaxDimension || height > TBitmapLimits::MaxDimension ||
-        DIBRowBytes(width, bits) * height > TBitmapLimits::MaxPixelBytes)
+        DIBRowBytes(width, bits) * height > TBitmapLimits::MaxPixelBytes ||
+        (pixelCap > 0 && width * height > pixelCap))
         throw EOutOfResources(format + " image is too large (" + std::to_string(width) + " x " +
                               std::to_string(height) + ")");
 }

@@ -16,6 +16,10 @@ constexpr size_t MaxMetadataBytes = size_t(16) << 20;
 // per pixel would pass TBitmapLimits.
 void CheckDecodeSize(const std::string& format, int64_t width, int64_t height, int bits = 32);
 
+// A lower cap on width x height for every decode from now on (0: the bitmap limits alone). For
+// fuzzing, where each input must stay fast; the program itself never lowers it.
+void SetDecodePixelCap(int64_t pixels);
+
 // The pixel memory a library may take for a picture that passed CheckDecodeSize, with room
 // for its own working rows; handed to the libraries' allocation caps.
 int64_t DecoderMemoryCap();

@@ -43,6 +43,12 @@ bool HasTranslucentPixels(const TBitmap& bitmap) {
 TRasterImage::TRasterImage() = default;
 TRasterImage::~TRasterImage() = default;
 
+TBitmap TRasterImage::TakeBitmap() {
+    TBitmap taken(std::move(bitmap_));
+    Changed();
+    return taken;
+}
+
 void TRasterImage::SetCompressionQuality(int value) { quality_ = std::clamp(value, 1, 100); }
 
 void TRasterImage::Assign(const TPersistent& source) {

@@ -29,6 +29,8 @@ public:
     bool Transparent() const override { return bitmap_.HasAlpha(); }
     // The decoded picture, upright and in sRGB.
     const TBitmap& Bitmap() const { return bitmap_; }
+    // Hands the picture over without a copy; the object is empty afterwards.
+    TBitmap TakeBitmap();
 
     // Options of SaveToStream for the formats that write, kept within 1..100.
     int CompressionQuality() const { return quality_; }

@@ -28,4 +28,11 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
 }
 
+std::vector<std::string> PictureExtensions() {
+    std::vector<std::string> extensions;
+    for (const TFileFormat& format : TPicture::FileFormats())
+        if (std::string(format.create()->ClassName()) != "TMetafile") extensions.push_back(format.extension);
+    return extensions;
+}
+
 } // namespace zapic
