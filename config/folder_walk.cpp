@@ -3,17 +3,25 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
+
+#include "platform/picture.h"
+#include "platform/register_formats.h"
 
 namespace zapic {
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool HasExtensionOf(const std::string& name, const std::vector<std::string>& extensions) {
+    const std::string ext = ExtractFileExtLower(name);
+    return !ext.empty() && std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
 
 struct Walk {
     bool subfolders;
+    std::vector<std::string> extensions;
     std::vector<std::string> found;
     std::set<std::pair<dev_t, ino_t>> seen;
     int folders = 0;
@@ -47,7 +55,7 @@ struct Walk {
             const std::string full = path + name;
             if (isRealFolder(full, type)) {
                 if (subfolders) folder(full + '/');
-            } else if (IsPlaylistPicture(name)) {
+            } else if (HasExtensionOf(name, extensions)) {
                 found.push_back(full);
             }
         }
@@ -56,15 +64,10 @@ struct Walk {
 
 } // namespace
 
-bool IsPlaylistPicture(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = asciiLower(c);
-    return tail == ".jpg" || tail == ".bmp";
-}
+bool IsPlaylistPicture(const std::string& name) { return HasExtensionOf(name, PictureExtensions()); }
 
 std::vector<std::string> CollectPlaylistPictures(const std::string& folder, bool subfolders, int* visitedFolders) {
-    Walk walk{subfolders, {}, {}, 0};
+    Walk walk{subfolders, PictureExtensions(), {}, {}, 0};
     std::string top = folder;
     if (top.empty() || top.back() != '/') top += '/';
     walk.folder(top);

@@ -5,7 +5,7 @@
 
 namespace zapic {
 
-// True when the name's last four characters, ASCII letters in lower case, are ".jpg" or ".bmp".
+// True when the name's extension (any case) is one of the registry's picture extensions.
 bool IsPlaylistPicture(const std::string& name);
 
 // The paths of the pictures (by IsPlaylistPicture) in `folder`, in the order the file system

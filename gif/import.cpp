@@ -174,6 +174,16 @@ void ImportBitmap(TGIFSubImage& frame, const TBitmap& bitmap) {
     if (bitmap.Transparent()) {
         auto mask = bitmap.Mask();
         if (mask) ApplyMaskTransparency(frame, *mask);
+    } else if (bitmap.HasAlpha()) {
+        // GIF has one transparent index: pixels less than half opaque take it.
+        TBitmap mask(bitmap.Width(), bitmap.Height(), TPixelFormat::pf1bit);
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            const uint8_t* in = bitmap.ScanLine(y);
+            uint8_t* out = mask.ScanLine(y);
+            for (int x = 0; x < bitmap.Width(); ++x)
+                if (in[4 * x + 3] < 128) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+        ApplyMaskTransparency(frame, mask);
     }
 }
 

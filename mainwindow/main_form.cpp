@@ -19,6 +19,7 @@
 #include "mainwindow/about_box.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/register_formats.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_dialogs.h"
@@ -89,6 +90,13 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
 TMainForm::~TMainForm() = default;
 
 QString TMainForm::GetLangText(int number) const { return LoadLangText(programFolder_, number); }
+
+QString AllPicturesFilter(const QString& label) {
+    QStringList masks;
+    for (const std::string& extension : PictureExtensions()) masks << QStringLiteral("*.") + QString::fromStdString(extension);
+    const QString joined = masks.join(QLatin1Char(';'));
+    return label + QStringLiteral(" (") + joined + QStringLiteral(")|") + joined;
+}
 
 QString TMainForm::Text(int number) const {
     return number >= 0 && number < 100 ? texts_[number] : QString();
@@ -357,6 +365,7 @@ void TMainForm::BuildImagePane() {
     Image1 = new TImage;
     Image1->setObjectName(QStringLiteral("Image1"));
     ScrollBox1->setWidget(Image1);
+    Image1->SetBackgroundColor(ScrollBox1->Color());
     Image1->SetAlign(TAlign::alClient);
     Image1->SetCenter(true);
     Image1->SetStretch(false);
@@ -393,7 +402,10 @@ void TMainForm::LoadLang() {
     FullScrBtn->setToolTip(GetLangText(21));
     CfgBtn->setToolTip(GetLangText(22));
     HelpMe->setToolTip(GetLangText(23));
-    FilterComboBox1->SetFilter(GetLangText(24));
+    FilterComboBox1->SetFilter(AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24));
+    SaveDialog1->Options.Filter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|") +
+                                  GetLangText(253) + QStringLiteral("|*.png|") + GetLangText(254) +
+                                  QStringLiteral("|*.webp");
     Contents->setText(GetLangText(28));
     KeywordSearch1->setText(GetLangText(29));
     About1->setText(GetLangText(30));

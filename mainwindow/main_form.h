@@ -19,6 +19,10 @@ class QToolButton;
 
 namespace zapic {
 
+// The file list's first filter entry: `label` with every extension the registry can show, as
+// "label (*.bmp;*.png;...)|*.bmp;*.png;...".
+QString AllPicturesFilter(const QString& label);
+
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileDialog;
@@ -117,6 +121,9 @@ public:
     // Write the shown picture to path; an existing file is replaced only by a complete one.
     void SaveAsBitmap(const QString& path);
     void SaveAsJPEG(const QString& path);
+    // PNG keeps the picture's alpha; WebP takes the JPEG quality setting as its quality.
+    void SaveAsPNG(const QString& path);
+    void SaveAsWebP(const QString& path);
     void LoadSettings();
     void SaveSettings();
     // Window icon of the moment: the main, bad-file or idle icon, by resource name.
@@ -124,6 +131,12 @@ public:
     QString WindowIconName() const { return iconName_; }
     // Bad-file handling: bad-file icon, the critical-stop sound, a warning with UI text.
     void ShowBadFile(int textNumber);
+    void ShowBadFile(const QString& message);
+    // The message for a picture that did not open: its own for a format known but not shown
+    // and for content of no known format, else the text numbered `fallback`.
+    QString BadPictureText(const std::exception& error, int fallback) const;
+    // Opens the file into Image1 by the decoder its content asks for.
+    void LoadPicture(const std::string& name);
     // Runs a command handler; a failure it does not catch goes to the application's error box.
     template <typename F>
     void Guarded(F&& handler);

@@ -5,7 +5,10 @@
 #include "mainwindow/gif_loading.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
+#include "gif/gif_image.h"
+#include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
+#include "platform/raster_image.h"
 #include "platform/stream.h"
 #include "ui/file_drag.h"
 #include "ui/file_list_box.h"
@@ -22,10 +25,36 @@ namespace {
 std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 } // namespace
 
-void TMainForm::ShowBadFile(int textNumber) {
+void TMainForm::ShowBadFile(int textNumber) { ShowBadFile(Text(textNumber)); }
+
+void TMainForm::ShowBadFile(const QString& message) {
     SetWindowIconByName("XBADICON");
     Services().PlaySound(TSound::CriticalStop);
-    Services().MessageDlg(Text(textNumber), TMsgDlgType::mtWarning, mbOK);
+    Services().MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+}
+
+QString TMainForm::BadPictureText(const std::exception& error, int fallback) const {
+    if (auto* unsupported = dynamic_cast<const EUnsupportedGraphicFormat*>(&error))
+        return GetLangText(251).arg(QString::fromStdString(unsupported->FormatName()));
+    if (dynamic_cast<const EUnknownGraphicFormat*>(&error)) return GetLangText(252);
+    return Text(fallback);
+}
+
+void TMainForm::LoadPicture(const std::string& name) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
+    if (dynamic_cast<TGIFImage*>(graphic.get())) {
+        LoadGIFFile();
+    } else if (dynamic_cast<TJPEGImage*>(graphic.get())) {
+        LoadJPEGFile();
+    } else if (dynamic_cast<TBitmap*>(graphic.get())) {
+        Image1->Picture().Bitmap().LoadFromFile(name);
+    } else {
+        graphic->LoadFromFile(name);
+        // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
+        if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
+            graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
+        Image1->Picture().SetGraphic(std::move(graphic));
+    }
 }
 
 void TMainForm::LoadFile() {
@@ -33,22 +62,13 @@ void TMainForm::LoadFile() {
     SetWindowIconByName("MAINICON");
     CommandLinePending = false;
     CurrentFile = RzFileListBox1->FileName();
-    const QString ext = CurrentFile.contains(QLatin1Char('.'))
-                            ? CurrentFile.mid(CurrentFile.lastIndexOf(QLatin1Char('.'))).toLower()
-                            : QString();
     Image1->hide();
     Image1->Picture().SetGraphic(nullptr);
     try {
-        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-            LoadJPEGFile();
-        } else if (ext == QLatin1String(".gif")) {
-            LoadGIFFile();
-        } else if (ext == QLatin1String(".bmp")) {
-            Image1->Picture().Bitmap().LoadFromFile(localName(CurrentFile));
-        }
-    } catch (const std::exception&) {
+        LoadPicture(localName(CurrentFile));
+    } catch (const std::exception& error) {
         Image1->Picture().SetGraphic(nullptr);
-        ShowBadFile(11);
+        ShowBadFile(BadPictureText(error, 11));
     }
     StartupMark("picture decoded");
     ImageUnsaved = false;
@@ -91,10 +111,12 @@ void TMainForm::OpenCommandLine() {
         CurrentFile = firstArgument_;
         SetWindowIconByName("MAINICON");
         Image1->Picture().LoadFromFile(localName(CurrentFile));
+        if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
+            Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
         StartupMark("picture decoded");
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
-    } catch (const std::exception&) {
-        ShowBadFile(11);
+    } catch (const std::exception& error) {
+        ShowBadFile(BadPictureText(error, 11));
     }
     MeasureOpenedPicture();
 }
@@ -105,10 +127,12 @@ void TMainForm::FileDrag1Drop(QObject*) {
     const QString path = FileDrag1->Files().first();
     try {
         Image1->Picture().LoadFromFile(localName(path));
+        if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
+            Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
-    } catch (const std::exception&) {
-        ShowBadFile(0);
+    } catch (const std::exception& error) {
+        ShowBadFile(BadPictureText(error, 0));
     }
     MeasureOpenedPicture();
 }

@@ -8,6 +8,9 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
+#include "platform/png_image.h"
+#include "platform/raster_image.h"
+#include "platform/webp_image.h"
 #include "ui/file_dialogs.h"
 #include "ui/image_control.h"
 #include "ui/live_settings.h"
@@ -21,16 +24,24 @@ std::string localName(const QString& path) { return QFile::encodeName(path).toSt
 
 // The shown picture as a bitmap: its own bitmap, or a new one made from its graphic by
 // assignment (JPEG and GIF convert themselves; icons are drawn on a 24-bit bitmap). The shown
-// picture itself is left as it is.
-const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made) {
+// picture itself is left as it is. Formats without alpha get the picture as shown: put over
+// the pane's background colour.
+const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made, bool keepAlpha = false) {
     const TGraphic* graphic = image.Picture().Graphic();
     // Writing a 0 x 0 file and calling it saved would lose the user's picture silently.
     if (!graphic || graphic->Empty()) throw EInvalidGraphic("There is no picture to save");
-    if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return *bitmap;
-    made = std::make_unique<TBitmap>();
-    made->Assign(*graphic);
-    if (made->Empty()) throw EInvalidGraphic("There is no picture to save");
-    return *made;
+    const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    if (!bitmap) {
+        made = std::make_unique<TBitmap>();
+        made->Assign(*graphic);
+        if (made->Empty()) throw EInvalidGraphic("There is no picture to save");
+        bitmap = made.get();
+    }
+    if (bitmap->HasAlpha() && !keepAlpha) {
+        made = std::make_unique<TBitmap>(CompositeOverColor(*bitmap, image.BackgroundColor()));
+        bitmap = made.get();
+    }
+    return *bitmap;
 }
 
 } // namespace
@@ -48,10 +59,12 @@ void TMainForm::SaveCurrent() {
         Services().MessageDlg(Text(27), TMsgDlgType::mtConfirmation, mbOK | mbCancel) != mrOk)
         return;
     // The chosen filter entry decides the format, whatever extension was typed.
-    if (SaveDialog1->Options.FilterIndex == 2)
-        SaveAsJPEG(path);
-    else
-        SaveAsBitmap(path);
+    switch (SaveDialog1->Options.FilterIndex) {
+    case 2: SaveAsJPEG(path); break;
+    case 3: SaveAsPNG(path); break;
+    case 4: SaveAsWebP(path); break;
+    default: SaveAsBitmap(path); break;
+    }
     ImageUnsaved = false;
 }
 
@@ -77,6 +90,23 @@ void TMainForm::SaveAsJPEG(const QString& path) {
     // so a failure leaves any old file as it was.
     jpeg.Compress();
     jpeg.SaveToFile(localName(path));
+}
+
+void TMainForm::SaveAsPNG(const QString& path) {
+    SaveDialog1->Options.DefaultExt = QStringLiteral("png");
+    std::unique_ptr<TBitmap> made;
+    TPNGImage png;
+    png.Assign(PictureToWrite(*Image1, made, true));
+    png.SaveToFile(localName(path));
+}
+
+void TMainForm::SaveAsWebP(const QString& path) {
+    SaveDialog1->Options.DefaultExt = QStringLiteral("webp");
+    std::unique_ptr<TBitmap> made;
+    TWebPImage webp;
+    webp.Assign(PictureToWrite(*Image1, made, true));
+    if (const TLiveSettings* settings = forms_.Settings) webp.SetCompressionQuality(settings->JPEGQuality());
+    webp.SaveToFile(localName(path));
 }
 
 } // namespace zapic

@@ -4,8 +4,12 @@
 
 #include "platform/icon.h"
 #include "platform/jpeg_image.h"
+#include "platform/jxl_image.h"
 #include "platform/metafile.h"
 #include "platform/picture.h"
+#include "platform/png_image.h"
+#include "platform/tiff_image.h"
+#include "platform/webp_image.h"
 
 namespace zapic {
 
@@ -14,8 +18,21 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("jpeg", "JPEG Image File", jpeg);
     TPicture::RegisterFileFormat("jpg", "JPEG Image File", jpeg);
     TPicture::RegisterFileFormat("ico", "Icons", [] { return std::make_unique<TIcon>(); });
+    TPicture::RegisterFileFormat("png", "Portable Network Graphics", [] { return std::make_unique<TPNGImage>(); });
+    TPicture::RegisterFileFormat("webp", "WebP Images", [] { return std::make_unique<TWebPImage>(); });
+    auto tiff = [] { return std::make_unique<TTIFFImage>(); };
+    TPicture::RegisterFileFormat("tif", "TIFF Images", tiff);
+    TPicture::RegisterFileFormat("tiff", "TIFF Images", tiff);
+    TPicture::RegisterFileFormat("jxl", "JPEG XL Images", [] { return std::make_unique<TJXLImage>(); });
     TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
+}
+
+std::vector<std::string> PictureExtensions() {
+    std::vector<std::string> extensions;
+    for (const TFileFormat& format : TPicture::FileFormats())
+        if (std::string(format.create()->ClassName()) != "TMetafile") extensions.push_back(format.extension);
+    return extensions;
 }
 
 } // namespace zapic

@@ -14,6 +14,7 @@
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
+#include "platform/raster_image.h"
 #include "platform/picture.h"
 #include "slideshow/slide_shuffle.h"
 #include "ui/file_list_box.h"
@@ -176,6 +177,9 @@ bool TSlideShowForm::LoadSlide(int index) {
         const std::string name = QFile::encodeName(path).toStdString();
         std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
         graphic->LoadFromFile(name);
+        // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
+        if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
+            graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
         // JPEG pixels are decoded on first use; decoding them now lets damaged data fail the
         // load while the previous slide is still held, and leaves the control a bitmap to paint.
         QImage rendering;

@@ -38,6 +38,17 @@ void ApplyMask(TRGBAImage& image, const TBitmap& mask) {
 }
 
 TRGBAImage FromBitmap(const TBitmap& source) {
+    if (source.HasAlpha()) {
+        TRGBAImage image{source.Width(), source.Height(), {}};
+        image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 4);
+        for (int y = 0; y < image.Height; ++y) {
+            const uint8_t* in = source.ScanLine(y);
+            uint8_t* out = image.Pixels.data() + size_t(y) * size_t(image.Width) * 4;
+            for (int x = 0; x < image.Width; ++x, in += 4, out += 4)
+                out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
+        }
+        return image;
+    }
     TBitmap bitmap(source);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     TRGBAImage image{bitmap.Width(), bitmap.Height(), {}};

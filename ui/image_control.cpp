@@ -10,6 +10,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/raster_image.h"
 #include "ui/startup_trace.h"
 
 Q_LOGGING_CATEGORY(lcImage, "zapic.image")
@@ -77,6 +78,13 @@ void TImage::AdoptRendering(QImage rendering) {
     update();
 }
 
+void TImage::SetBackgroundColor(TColor color) {
+    if (color == background_) return;
+    background_ = color;
+    const TGraphic* graphic = picture_.Graphic();
+    if (graphic && graphic->Transparent() && !dynamic_cast<const TGIFImage*>(graphic)) PictureChanged();
+}
+
 void TImage::PictureChanged() {
     convertedValid_ = false;
     converted_.reset();
@@ -88,7 +96,8 @@ void TImage::PictureChanged() {
 const TBitmap* TImage::DisplayBitmap() {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic || graphic->Empty()) return nullptr;
-    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) return bitmap;
+    auto* own = dynamic_cast<TBitmap*>(graphic);
+    if (own && !own->HasAlpha()) return own;
     if (!convertedValid_) {
         convertedValid_ = true;
         try {
@@ -102,8 +111,11 @@ const TBitmap* TImage::DisplayBitmap() {
                 bitmap->Canvas().BrushColor = clWhite;
                 bitmap->Canvas().FillRect(Rect(0, 0, gif->Width(), gif->Height()));
                 gif->Draw(bitmap->Canvas(), Rect(0, 0, gif->Width(), gif->Height()));
+            } else if (own) {
+                *bitmap = CompositeOverColor(*own, background_);
             } else {
                 bitmap->Assign(*graphic);
+                if (bitmap->HasAlpha()) *bitmap = CompositeOverColor(*bitmap, background_);
             }
             converted_ = std::move(bitmap);
         } catch (const std::exception& e) {

@@ -49,6 +49,9 @@ public:
     // picture loaded; painting copies it instead of scaling again until the picture or that
     // size changes.
     void AdoptRendering(QImage rendering);
+    // The colour a picture with transparency is drawn over (the pane's background colour).
+    TColor BackgroundColor() const { return background_; }
+    void SetBackgroundColor(TColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +71,7 @@ private:
     bool convertedValid_ = false;
     TBitmapScaler scaler_;
     QImage rendering_;
+    TColor background_ = clBlack;
 };
 
 } // namespace zapic

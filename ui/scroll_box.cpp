@@ -1,5 +1,7 @@
 #include "ui/scroll_box.h"
 
+#include "ui/image_control.h"
+
 namespace zapic {
 
 QColor ToQColor(TColor color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
@@ -19,6 +21,8 @@ void TScrollBox::SetColor(TColor color) {
     palette.setColor(QPalette::Window, ToQColor(color));
     viewport()->setPalette(palette);
     viewport()->update();
+    // Pictures with transparency show the pane's colour through.
+    if (auto* image = qobject_cast<TImage*>(widget())) image->SetBackgroundColor(color);
 }
 
 } // namespace zapic

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "config/folder_walk.h"
+#include "gif/gif_register.h"
+#include "platform/register_formats.h"
 #include "config/play_list_box.h"
 #include "config/playlist_text.h"
 #include "config/seldir_form.h"
@@ -48,9 +50,13 @@ TEST(PlaylistText, LinesEndAtCrLfLoneCrOrLoneLfAndANulEndsTheText) {
     EXPECT_EQ(FormatPlaylistText({}), "");
 }
 
-TEST(FolderWalk, TakesJpgAndBmpByTheirLastFourCharacters) {
-    for (const char* yes : {"a.JPG", "d.bmp", "x.Bmp", ".jpg"}) EXPECT_TRUE(IsPlaylistPicture(yes)) << yes;
-    for (const char* no : {"b.jpeg", "c.gif", "e.jpe", "f.wmf", "jpg", "a.jpg ", "\xC3\xA9.JP"}) EXPECT_FALSE(IsPlaylistPicture(no)) << no;
+TEST(FolderWalk, TakesEveryPictureExtensionOfTheRegistry) {
+    RegisterPlatformFormats();
+    RegisterGIFImage();
+    for (const char* yes : {"a.JPG", "d.bmp", "x.Bmp", ".jpg", "b.jpeg", "c.gif", "p.PNG", "w.webp", "t.tif", "t.tiff", "j.jxl"})
+        EXPECT_TRUE(IsPlaylistPicture(yes)) << yes;
+    for (const char* no : {"e.jpe", "f.wmf", "g.emf", "jpg", "a.jpg ", "\xC3\xA9.JP", "notes.txt"})
+        EXPECT_FALSE(IsPlaylistPicture(no)) << no;
 }
 
 class PlaylistEditorTest : public test::ConfigTest {

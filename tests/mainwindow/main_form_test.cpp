@@ -18,7 +18,9 @@
 
 #include "config/setup_form.h"
 #include "mainwindow/main_form.h"
+#include "platform/bitmap.h"
 #include "platform/graphic.h"
+#include "platform/png_image.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/directory_list_box.h"
 #include "ui/file_drag.h"
@@ -223,7 +225,7 @@ TEST_F(MainFormTest, ABrokenFileGivesTheBadIconTheSoundAndTextEleven) {
     EXPECT_EQ(p.form().WindowIconName(), "XIDLE");
 }
 
-TEST_F(MainFormTest, AnUnsupportedDropGivesTextZeroAndKeepsThePicture) {
+TEST_F(MainFormTest, ADropThatDoesNotOpenGivesItsMessageAndKeepsThePicture) {
     test::Program p;
     test::WriteJPEG(path("shown.jpg"), 50, 40);
     p.form().FileDrag1->HandleDrop({path("shown.jpg")});
@@ -233,13 +235,23 @@ TEST_F(MainFormTest, AnUnsupportedDropGivesTextZeroAndKeepsThePicture) {
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->ClassName(), "TJPEGImage");
 
-    test::WriteJPEG(path("same.jpe"), 10, 10);
+    // A damaged JPEG, text, and a format known but not shown: each with its own message.
+    writeFile("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is not really a JPEG", 30));
     writeFile("notes.txt", "hello");
-    for (const char* name : {"same.jpe", "notes.txt"}) {
+    writeFile("layers.psd", QByteArray("8BPS\0\1\0\0\0\0\0\0\0\3", 14));
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {{"broken.jpg", p.form().GetLangText(0)},
+                 {"notes.txt", p.form().GetLangText(252)},
+                 {"layers.psd", p.form().GetLangText(251).arg("PSD")}};
+    ASSERT_TRUE(cases[2].message.contains("PSD"));
+    for (const auto& c : cases) {
+        const char* name = c.name;
         p.services.ClearRecords();
         p.form().FileDrag1->HandleDrop({path(name)});
         ASSERT_EQ(p.services.Messages.size(), 1u) << name;
-        EXPECT_EQ(p.services.Messages[0].Text, p.form().GetLangText(0));
+        EXPECT_EQ(p.services.Messages[0].Text, c.message);
         EXPECT_EQ(p.services.Sounds, std::vector<TSound>{TSound::CriticalStop});
         EXPECT_EQ(p.form().WindowIconName(), "XBADICON");
         EXPECT_EQ(p.form().Image1->Picture().Graphic(), shown);
@@ -305,11 +317,58 @@ TEST_F(MainFormTest, TheFileListFiltersWithoutRegardToCaseAndSortsNaturally) {
     p.form().RzDirectoryListBox1->SetDirectory(dir.path());
     EXPECT_EQ(p.form().RzFileListBox1->Items(), QStringList({"a2.jpg", "a10.jpg", "B.JPEG", "c.GIF", "d.bmp"}));
     EXPECT_EQ(panel(p, 2), "5 files");
-    p.form().FilterComboBox1->setCurrentIndex(2); // JPEG-Image (*.jpg;*.jpeg)
+    p.form().FilterComboBox1->setCurrentIndex(3); // after "All pictures" and "All Bitmaps": JPEG
     EXPECT_EQ(p.form().RzFileListBox1->Items(), QStringList({"a2.jpg", "a10.jpg", "B.JPEG"}));
     EXPECT_EQ(panel(p, 2), "3 files");
     EXPECT_THROW(p.form().RzDirectoryListBox1->SetDirectory(path("no-such-folder")), EInOutError);
     EXPECT_EQ(p.form().RzFileListBox1->Directory(), dir.path());
+}
+
+TEST_F(MainFormTest, AllPicturesComesFirstAndEveryFormatOpensByItsContent) {
+    test::Program p;
+    EXPECT_EQ(p.form().FilterComboBox1->itemText(0).section(QLatin1Char(' '), 0, 1), p.form().GetLangText(250));
+    for (const char* ext : {"*.bmp", "*.jpg", "*.gif", "*.png", "*.webp", "*.tif", "*.tiff", "*.jxl", "*.ico"})
+        EXPECT_TRUE(p.form().FilterComboBox1->Mask().split(QLatin1Char(';')).contains(QLatin1String(ext))) << ext;
+    EXPECT_FALSE(p.form().FilterComboBox1->Mask().contains(QLatin1String("wmf")));
+
+    // A PNG with a clear left column, once under its own name and once named as a JPEG.
+    TBitmap b(8, 6, TPixelFormat::pf32bit);
+    b.SetAlphaFormat(TAlphaFormat::afDefined);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* px = b.ScanLine(y) + 4 * x;
+            px[0] = 20, px[1] = 120, px[2] = 220, px[3] = x == 0 ? 0 : 255;
+        }
+    TPNGImage png;
+    png.Assign(b);
+    png.SaveToFile(QFile::encodeName(path("clear.png")).toStdString());
+    png.SaveToFile(QFile::encodeName(path("renamed.jpg")).toStdString());
+    p.form().ScrollBox1->SetColor(RGB(0, 0, 255));
+    for (const char* name : {"clear.png", "renamed.jpg"}) {
+        SCOPED_TRACE(name);
+        clickFile(p, name);
+        EXPECT_TRUE(p.services.Messages.empty());
+        EXPECT_EQ(p.form().NaturalWidth, 8);
+        EXPECT_EQ(p.form().NaturalHeight, 6);
+        // Painted over the pane's colour, which follows when it changes.
+        const TBitmap* shown = p.form().Image1->DisplayBitmap();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->PixelColor(0, 2), RGB(0, 0, 255));
+        EXPECT_EQ(shown->PixelColor(4, 2), RGB(220, 120, 20));
+        p.form().ScrollBox1->SetColor(RGB(255, 255, 0));
+        EXPECT_EQ(p.form().Image1->DisplayBitmap()->PixelColor(0, 2), RGB(255, 255, 0));
+        p.form().ScrollBox1->SetColor(RGB(0, 0, 255));
+    }
+    // In the list, content of no known format and a format not shown say so.
+    writeFile("text.png", "not a picture at all");
+    writeFile("layers.tif", QByteArray("8BPS\0\1\0\0\0\0\0\0\0\3", 14));
+    clickFile(p, "text.png");
+    ASSERT_EQ(p.services.Messages.size(), 1u);
+    EXPECT_EQ(p.services.Messages[0].Text, p.form().GetLangText(252));
+    clickFile(p, "layers.tif");
+    ASSERT_EQ(p.services.Messages.size(), 2u);
+    EXPECT_EQ(p.services.Messages[1].Text, p.form().GetLangText(251).arg("PSD"));
+    EXPECT_EQ(p.form().WindowIconName(), "XBADICON");
 }
 
 TEST_F(MainFormTest, TheFolderTreeKeepsTheCurrentFolderInViewWhileTheFoldersAboveItAreListed) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -16,6 +17,9 @@
 #include "platform/bitmap.h"
 #include "platform/graphic.h"
 #include "platform/jpeg_image.h"
+#include "platform/png_image.h"
+#include "platform/webp_image.h"
+#include "ui/scroll_box.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/directory_list_box.h"
 #include "ui/file_dialogs.h"
@@ -336,6 +340,60 @@ TEST_F(FailedSaveTest, NoPictureIsAnErrorNotAnEmptyFile) {
     p.services.MessageAnswers.push_back(mrOk);
     ClickSave();
     ExpectFailedSave(target);
+}
+
+} // namespace
+} // namespace zapic
+
+namespace zapic {
+namespace {
+
+// A picture with alpha in the control: its left column clear, the rest opaque.
+void ShowAlphaPicture(TMainForm& form) {
+    TBitmap b(8, 6, TPixelFormat::pf32bit);
+    b.SetAlphaFormat(TAlphaFormat::afDefined);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = b.ScanLine(y) + 4 * x;
+            p[0] = 20, p[1] = 120, p[2] = 220, p[3] = x == 0 ? 0 : 255;
+        }
+    form.Image1->Picture().SetGraphic(std::make_unique<TBitmap>(std::move(b)));
+}
+
+TEST_F(SaveTest, PNGKeepsAlphaWebPTakesTheJPEGQualityAndBMPGetsThePictureAsShown) {
+    ShowAlphaPicture(form());
+    form().ScrollBox1->SetColor(RGB(0, 255, 0));
+    AnswerSave(path("kept"), 3);
+    ClickSave();
+    ASSERT_TRUE(p.services.Exceptions.empty()) << p.services.Exceptions[0].toStdString();
+    TPNGImage png;
+    png.LoadFromFile(local(path("kept.png")));
+    ASSERT_TRUE(png.Transparent());
+    EXPECT_EQ(png.Bitmap().ScanLine(2)[3], 0);
+    EXPECT_EQ(png.Bitmap().ScanLine(2)[4 + 3], 255);
+
+    TSetupForm& setup = *p.windows->Forms().SetupForm;
+    std::vector<qint64> sizes;
+    for (int quality : {5, 100}) {
+        setup.JPEGquality->setValue(quality);
+        const QString name = path(quality == 5 ? "low.webp" : "high.webp");
+        AnswerSave(name, 4);
+        ClickSave();
+        ASSERT_TRUE(p.services.Exceptions.empty());
+        TWebPImage webp;
+        webp.LoadFromFile(local(name));
+        EXPECT_TRUE(webp.Transparent());
+        sizes.push_back(QFileInfo(name).size());
+    }
+    EXPECT_LT(sizes[0], sizes[1]);
+
+    // A bitmap has no alpha: the clear column is saved over the pane's colour.
+    AnswerSave(path("flat.bmp"), 1);
+    ClickSave();
+    TBitmap flat;
+    flat.LoadFromFile(local(path("flat.bmp")));
+    EXPECT_EQ(flat.PixelColor(0, 3), RGB(0, 255, 0));
+    EXPECT_EQ(flat.PixelColor(5, 3), RGB(220, 120, 20));
 }
 
 } // namespace

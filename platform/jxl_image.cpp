@@ -1,0 +1,131 @@
+#include "platform/jxl_image.h"
+
+#include <memory>
+
+#include <jxl/decode.h>
+#include <jxl/decode_cxx.h>
+#include <jxl/thread_parallel_runner.h>
+#include <jxl/thread_parallel_runner_cxx.h>
+
+#include "platform/color_profile.h"
+#include "platform/decode_finish.h"
+#include "platform/decode_limits.h"
+#include "platform/exceptions.h"
+
+namespace zapic {
+
+namespace {
+
+[[noreturn]] void Fail(const char* why) { throw EInvalidGraphic(std::string("JPEG XL image is not valid: ") + why); }
+
+// The decoder's worker threads share one runner: making one per picture costs thread starts.
+void* SharedRunner() {
+    static JxlThreadParallelRunnerPtr runner =
+        JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    return runner.get();
+}
+
+struct Output {
+    TBitmap* bitmap;
+    int channels;
+};
+
+// Runs of RGB(A) pixels, top-down, from the decoder's threads: each goes to its own row.
+void StorePixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
+    auto* out = static_cast<Output*>(opaque);
+    const auto* in = static_cast<const uint8_t*>(pixels);
+    uint8_t* row = out->bitmap->ScanLine(int(y)) + x * size_t(out->channels);
+    if (out->channels == 4) {
+        for (size_t i = 0; i < count; ++i, in += 4, row += 4) row[0] = in[2], row[1] = in[1], row[2] = in[0], row[3] = in[3];
+    } else {
+        for (size_t i = 0; i < count; ++i, in += 3, row += 3) row[0] = in[2], row[1] = in[1], row[2] = in[0];
+    }
+}
+
+bool IsSRGB(const JxlColorEncoding& e) {
+    return (e.color_space == JXL_COLOR_SPACE_RGB || e.color_space == JXL_COLOR_SPACE_GRAY) &&
+           e.white_point == JXL_WHITE_POINT_D65 &&
+           (e.color_space == JXL_COLOR_SPACE_GRAY || e.primaries == JXL_PRIMARIES_SRGB) &&
+           e.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+}
+
+} // namespace
+
+void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
+    JxlDecoderPtr dec = JxlDecoderMake(nullptr);
+    if (!dec) throw EOutOfMemory("Out of memory");
+    if (JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+            JXL_DEC_SUCCESS ||
+        JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, SharedRunner()) != JXL_DEC_SUCCESS)
+        Fail("the decoder could not be set up");
+    JxlDecoderSetKeepOrientation(dec.get(), JXL_FALSE);
+    JxlDecoderSetUnpremultiplyAlpha(dec.get(), JXL_TRUE);
+    JxlDecoderSetInput(dec.get(), data, size);
+    JxlDecoderCloseInput(dec.get());
+
+    JxlBasicInfo info{};
+    Output output{&out, 3};
+    std::shared_ptr<const TColorConverter> colors;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
+        switch (status) {
+        case JXL_DEC_ERROR: Fail("the data is damaged");
+        case JXL_DEC_NEED_MORE_INPUT: Fail("the file ends too early");
+        case JXL_DEC_BASIC_INFO: {
+            if (JxlDecoderGetBasicInfo(dec.get(), &info) != JXL_DEC_SUCCESS) Fail("the header is damaged");
+            // The sizes are those before orientation; the decoder turns the picture.
+            const bool swap = info.orientation >= JXL_ORIENT_TRANSPOSE;
+            const int64_t width = swap ? info.ysize : info.xsize, height = swap ? info.xsize : info.ysize;
+            output.channels = info.alpha_bits > 0 ? 4 : 3;
+            CheckDecodeSize("JPEG XL", width, height, output.channels * 8);
+            out = TBitmap(int(width), int(height), output.channels == 4 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+            break;
+        }
+        case JXL_DEC_COLOR_ENCODING: {
+            // Colours the decoder makes itself (from XYB) it may as well make in sRGB.
+            JxlColorEncoding srgb{};
+            srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+            srgb.white_point = JXL_WHITE_POINT_D65;
+            srgb.primaries = JXL_PRIMARIES_SRGB;
+            srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+            srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+            JxlDecoderSetPreferredColorProfile(dec.get(), &srgb);
+            JxlColorEncoding encoded{};
+            if (JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoded) ==
+                    JXL_DEC_SUCCESS &&
+                IsSRGB(encoded))
+                break;
+            size_t iccSize = 0;
+            if (JxlDecoderGetICCProfileSize(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &iccSize) ==
+                    JXL_DEC_SUCCESS &&
+                iccSize > 0 && iccSize <= MaxMetadataBytes) {
+                std::vector<uint8_t> icc(iccSize);
+                if (JxlDecoderGetColorAsICCProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
+                                                   icc.size()) == JXL_DEC_SUCCESS)
+                    colors = TColorConverter::FromICC(icc.data(), icc.size());
+            }
+            break;
+        }
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            // Grey pictures come out as RGB too: the decoder widens them.
+            const JxlPixelFormat format{uint32_t(output.channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            if (JxlDecoderSetImageOutCallback(dec.get(), &format, StorePixels, &output) != JXL_DEC_SUCCESS)
+                Fail("the pixel layout is not supported");
+            break;
+        }
+        case JXL_DEC_FULL_IMAGE:
+        case JXL_DEC_SUCCESS:
+            if (out.Empty()) Fail("there are no pixels");
+            // The first frame of an animation is enough.
+            if (output.channels == 4) {
+                if (HasTranslucentPixels(out)) out.SetAlphaFormat(TAlphaFormat::afDefined);
+                else out.SetPixelFormat(TPixelFormat::pf24bit);
+            }
+            FinishDecode(out, TDecodeFinish{1, colors});
+            return;
+        default: break;
+        }
+    }
+}
+
+} // namespace zapic
