@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "platform/avif_image.h"
+#include "platform/heif_image.h"
 #include "platform/icon.h"
 #include "platform/jpeg_image.h"
 #include "platform/metafile.h"
 #include "platform/picture.h"
+#include "platform/svg_image.h"
 
 namespace zapic {
 
@@ -16,6 +19,12 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("ico", "Icons", [] { return std::make_unique<TIcon>(); });
     TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
+    TPicture::RegisterFileFormat("avif", "AVIF Image File", [] { return std::make_unique<TAVIFImage>(); });
+    auto heif = [] { return std::make_unique<THEIFImage>(); };
+    TPicture::RegisterFileFormat("heic", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("heif", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("hif", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("svg", "Scalable Vector Graphics", [] { return std::make_unique<TSVGImage>(); });
 }
 
 } // namespace zapic
