@@ -54,6 +54,7 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
     paletteCache_.reset();
     transparentMode_ = other.transparentMode_;
     transparentColor_ = other.transparentColor_;
+    alphaFormat_ = other.alphaFormat_;
     TGraphic::SetTransparent(other.Transparent());
     Changed();
     return *this;
@@ -72,7 +73,9 @@ TBitmap& TBitmap::operator=(TBitmap&& other) {
     paletteCache_.reset();
     transparentMode_ = other.transparentMode_;
     transparentColor_ = other.transparentColor_;
+    alphaFormat_ = other.alphaFormat_;
     TGraphic::SetTransparent(other.Transparent());
+    other.alphaFormat_ = TAlphaFormat::afIgnored;
     other.width_ = other.height_ = other.rowBytes_ = 0;
     other.pixels_.clear();
     other.colorTable_.clear();

@@ -13,6 +13,8 @@ namespace zapic {
 
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum class TTransparentMode { tmAuto, tmFixed };
+// What the fourth byte of pf32bit pixels means: nothing, or straight (not premultiplied) alpha.
+enum class TAlphaFormat { afIgnored, afDefined };
 
 int BitsPerPixel(TPixelFormat format);
 bool IsIndexed(TPixelFormat format);
@@ -94,6 +96,12 @@ public:
     // A pf1bit bitmap of the same size: 1 where the pixel has the transparent colour.
     std::unique_ptr<TBitmap> Mask() const;
 
+    // afDefined: the pixels of a pf32bit bitmap carry straight alpha, as decoders of pictures with
+    // transparency leave it; other formats and conversions ignore it.
+    TAlphaFormat AlphaFormat() const { return alphaFormat_; }
+    void SetAlphaFormat(TAlphaFormat value) { alphaFormat_ = value; }
+    bool HasAlpha() const { return alphaFormat_ == TAlphaFormat::afDefined && format_ == TPixelFormat::pf32bit; }
+
     // Frees the pixels; the bitmap becomes empty (0 x 0).
     void Clear();
 
@@ -125,6 +133,7 @@ private:
     std::unique_ptr<TCanvas> canvas_;
     TTransparentMode transparentMode_ = TTransparentMode::tmAuto;
     TColor transparentColor_ = clDefault;
+    TAlphaFormat alphaFormat_ = TAlphaFormat::afIgnored;
 };
 
 } // namespace zapic

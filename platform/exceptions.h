@@ -13,6 +13,18 @@ public:
 };
 
 class EInvalidGraphic : public Exception { using Exception::Exception; };
+// A picture whose content names a format this program knows of but cannot show (FormatName()
+// says which), and a file whose content is of no picture format known here.
+class EUnsupportedGraphicFormat : public EInvalidGraphic {
+public:
+    EUnsupportedGraphicFormat(const std::string& formatName, const std::string& message)
+        : EInvalidGraphic(message), formatName_(formatName) {}
+    const std::string& FormatName() const { return formatName_; }
+
+private:
+    std::string formatName_;
+};
+class EUnknownGraphicFormat : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
 class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
 class EOutOfResources : public Exception { using Exception::Exception; };
 class EOutOfMemory : public Exception { using Exception::Exception; };

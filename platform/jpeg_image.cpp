@@ -9,7 +9,11 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/color_profile.h"
+#include "platform/decode_finish.h"
 #include "platform/exceptions.h"
+#include "platform/jpeg_metadata.h"
+#include "platform/orientation.h"
 #include "platform/stream.h"
 
 namespace zapic {
@@ -88,56 +92,16 @@ struct HeaderInfo {
     int width = 0;
     int height = 0;
     int components = 0;
-    int orientation = 1;
 };
-
-uint32_t ReadUInt(const uint8_t* p, int bytes, bool bigEndian) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
-    return v;
-}
-
-// The orientation tag (0x0112) of IFD0 in an APP1 "Exif" block; 1 when absent or unreadable.
-int ExifOrientation(const uint8_t* data, size_t size) {
-    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
-    const uint8_t* tiff = data + 6;
-    size_t length = size - 6;
-    bool big;
-    if (tiff[0] == 'I' && tiff[1] == 'I') big = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M') big = true;
-    else return 1;
-    if (ReadUInt(tiff + 2, 2, big) != 42) return 1;
-    uint32_t ifd = ReadUInt(tiff + 4, 4, big);
-    if (ifd > length || length - ifd < 2) return 1;
-    uint32_t count = ReadUInt(tiff + ifd, 2, big);
-    for (uint32_t i = 0; i < count; ++i) {
-        size_t entry = size_t(ifd) + 2 + size_t(i) * 12;
-        if (entry + 12 > length) break;
-        if (ReadUInt(tiff + entry, 2, big) != 0x0112) continue;
-        if (ReadUInt(tiff + entry + 2, 2, big) != 3) return 1; // SHORT
-        uint32_t value = ReadUInt(tiff + entry + 8, 2, big);
-        return value >= 1 && value <= 8 ? int(value) : 1;
-    }
-    return 1;
-}
 
 void ReadJPEGHeader(const std::vector<uint8_t>& data, HeaderInfo& info) {
     auto d = std::make_unique<Decoder>();
     if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
     d->Create(data.data(), data.size());
-    jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d->cinfo, TRUE);
     info.width = int(d->cinfo.image_width);
     info.height = int(d->cinfo.image_height);
     info.components = d->cinfo.num_components;
-    for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1) {
-            int o = ExifOrientation(m->data, m->data_length);
-            if (o != 1) {
-                info.orientation = o;
-                break;
-            }
-        }
 }
 
 // Gives the target the size at pf24bit, keeping its pixel memory when it already fits.
@@ -285,10 +249,13 @@ void TJPEGImage::ReadHeader() {
     HeaderInfo info;
     ReadJPEGHeader(data_, info);
     CheckBitmapSize(info.width, info.height, 24);
-    width_ = info.width;
-    height_ = info.height;
+    TJPEGMetadata meta = ReadJPEGMetadata(data_.data(), data_.size());
+    const bool swap = OrientationSwapsAxes(meta.orientation);
+    width_ = swap ? info.height : info.width;
+    height_ = swap ? info.width : info.height;
     components_ = info.components;
-    orientation_ = info.orientation;
+    orientation_ = meta.orientation;
+    icc_ = std::move(meta.icc);
 }
 
 void TJPEGImage::DecodeInto(TBitmap& target, const std::function<void(int)>& rowsDone) const {
@@ -301,7 +268,10 @@ void TJPEGImage::DecodeInto(TBitmap& target, const std::function<void(int)>& row
             report = [self](int percent) {
                 self->Progress(TProgressStage::psRunning, uint8_t(percent), false, TRect{}, "");
             };
-        DecodeJPEG(data_, target, report, rowsDone);
+        TDecodeFinish finish{orientation_, TColorConverter::FromICC(icc_.data(), icc_.size())};
+        DecodeFinished(target, finish, rowsDone, [&](TBitmap& stored, const TRowsDone& rows) {
+            DecodeJPEG(data_, stored, report, rows);
+        });
     } catch (...) {
         self->Progress(TProgressStage::psEnding, 0, false, TRect{}, "");
         throw;
@@ -341,6 +311,7 @@ void TJPEGImage::Compress() {
     data_ = Encode(source);
     components_ = grayscale_ ? 1 : 3;
     orientation_ = 1;
+    icc_.clear();
 }
 
 void TJPEGImage::JPEGNeeded() const {
@@ -358,6 +329,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
         height_ = jpeg->height_;
         components_ = jpeg->components_;
         orientation_ = jpeg->orientation_;
+        icc_ = jpeg->icc_;
         quality_ = jpeg->quality_;
         grayscale_ = jpeg->grayscale_;
         progressive_ = jpeg->progressive_;
@@ -372,6 +344,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
         height_ = bitmap_->Height();
         components_ = 0;
         orientation_ = 1;
+        icc_.clear();
         Changed();
         return;
     }

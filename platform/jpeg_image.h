@@ -44,8 +44,11 @@ public:
     const std::vector<uint8_t>& Data() const { return data_; }
     // Number of colour components of the data (1 grayscale, 3 colour, 4 CMYK/YCCK); 0 without data.
     int DataComponents() const { return components_; }
-    // EXIF orientation tag (1..8) of the data, 1 when there is none; it is not applied.
+    // EXIF orientation tag (1..8) of the data, 1 when there is none. Decoding applies it: the
+    // size and the pixels are upright.
     int ExifOrientation() const { return orientation_; }
+    // The embedded ICC profile (APP2), empty when there is none. Decoding converts to sRGB.
+    const std::vector<uint8_t>& ICCProfile() const { return icc_; }
 
     // Accepts another TJPEGImage (copied) or a bitmap (the picture to compress).
     void Assign(const TPersistent& source) override;
@@ -79,6 +82,7 @@ private:
     int height_ = 0;
     mutable int components_ = 0;
     int orientation_ = 1;
+    std::vector<uint8_t> icc_;
     int quality_ = 90;
     bool grayscale_ = false;
     bool progressive_ = false;

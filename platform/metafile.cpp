@@ -20,7 +20,7 @@ void TMetafile::LoadFromStream(TStream& stream) {
     int64_t got = stream.Read(head, sizeof head);
     if (got >= 44 && U32(head) == 1 && U32(head + 40) == EmfSignature) {
         enhanced_ = true;
-        throw EInvalidGraphic("Enhanced metafiles (EMF) cannot be shown by this program");
+        throw EUnsupportedGraphicFormat("EMF", "Enhanced metafiles (EMF) cannot be shown by this program");
     }
     // A placeable header (22 bytes) may stand in front of the metafile header proper.
     const uint8_t* wmf = got >= 22 && U32(head) == PlaceableKey ? head + 22 : head;
@@ -28,7 +28,7 @@ void TMetafile::LoadFromStream(TStream& stream) {
     if (left >= 18 && (U16(wmf) == 1 || U16(wmf) == 2) && U16(wmf + 2) == 9 &&
         (U16(wmf + 4) == 0x0100 || U16(wmf + 4) == 0x0300)) {
         enhanced_ = false;
-        throw EInvalidGraphic("Windows metafiles (WMF) cannot be shown by this program");
+        throw EUnsupportedGraphicFormat("WMF", "Windows metafiles (WMF) cannot be shown by this program");
     }
     throw EInvalidGraphic("Invalid metafile");
 }

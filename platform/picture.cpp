@@ -5,6 +5,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/stream.h"
 
 namespace zapic {
 
@@ -96,15 +97,15 @@ void TPicture::GraphicChanged() {
 }
 
 void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
-                                  TGraphicFactory create) {
+                                  TGraphicFactory create, TSignatureCheck signature) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     std::string ext = lower(extension);
     auto it = std::find_if(r.files.begin(), r.files.end(), [&](auto& f) { return f.extension == ext; });
     if (it != r.files.end()) {
-        *it = {ext, description, std::move(create)};
+        *it = {ext, description, std::move(create), signature};
     } else {
-        r.files.push_back({ext, description, std::move(create)});
+        r.files.push_back({ext, description, std::move(create), signature});
     }
 }
 
@@ -145,11 +146,62 @@ std::vector<TFileFormat> TPicture::FileFormats() {
     return r.files;
 }
 
-std::unique_ptr<TGraphic> TPicture::CreateGraphicForFile(const std::string& fileName) {
-    std::string ext = ExtractFileExtLower(fileName);
-    const TFileFormat* format = FindFileFormat(ext);
+namespace {
+std::unique_ptr<TGraphic> CreateByExtension(const std::string& ext) {
+    const TFileFormat* format = TPicture::FindFileFormat(ext);
     if (!format) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
     return format->create();
+}
+
+bool ClaimedByKnownFormat(const std::string& ext) {
+    for (const TKnownFormat& known : KnownPictureFormats())
+        if (std::find(known.extensions.begin(), known.extensions.end(), ext) != known.extensions.end()) return true;
+    return false;
+}
+} // namespace
+
+std::unique_ptr<TGraphic> TPicture::CreateGraphicForFile(const std::string& fileName) {
+    std::vector<uint8_t> head(SignatureBytes);
+    size_t got = 0;
+    try {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        got = size_t(stream.Read(head.data(), int64_t(head.size())));
+    } catch (const EStreamError&) {
+        // Unreadable: the load that follows reports why.
+        return CreateByExtension(ExtractFileExtLower(fileName));
+    }
+    return CreateGraphicForContent(fileName, head.data(), got);
+}
+
+std::unique_ptr<TGraphic> TPicture::CreateGraphicForContent(const std::string& fileName, const uint8_t* head,
+                                                            size_t size) {
+    const std::string ext = ExtractFileExtLower(fileName);
+    if (size == 0) return CreateByExtension(ext);
+    size = std::min(size, SignatureBytes);
+    std::vector<TFileFormat> formats = FileFormats();
+    auto byExtension = [&](const std::string& e) -> const TFileFormat* {
+        for (const TFileFormat& f : formats)
+            if (f.extension == e) return &f;
+        return nullptr;
+    };
+    // A registered format's own check first, the one of the extension before the others.
+    if (const TFileFormat* own = byExtension(ext); own && own->signature && own->signature(head, size))
+        return own->create();
+    for (const TFileFormat& f : formats)
+        if (f.signature && f.signature(head, size)) return f.create();
+
+    if (const TKnownFormat* known = DetectPictureFormat(head, size)) {
+        const auto& exts = known->extensions;
+        if (std::find(exts.begin(), exts.end(), ext) != exts.end())
+            if (const TFileFormat* f = byExtension(ext)) return f->create();
+        for (const std::string& e : exts)
+            if (const TFileFormat* f = byExtension(e)) return f->create();
+        throw EUnsupportedGraphicFormat(known->name, "Pictures in the " + known->name +
+                                                         " format cannot be shown by this program");
+    }
+    const TFileFormat* own = byExtension(ext);
+    if (own && !own->signature && !ClaimedByKnownFormat(ext)) return own->create();
+    throw EUnknownGraphicFormat("The file is not a picture of any format this program knows");
 }
 
 } // namespace zapic

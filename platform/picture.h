@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/format_signatures.h"
 #include "platform/graphic.h"
 
 namespace zapic {
@@ -18,6 +19,8 @@ struct TFileFormat {
     std::string extension;   // lower case, without the dot
     std::string description; // e.g. "JPEG Image File"
     TGraphicFactory create;
+    // Optional check of the first bytes; formats of the known table need none.
+    TSignatureCheck signature = nullptr;
 };
 
 struct TClipboardFormatEntry {
@@ -40,9 +43,8 @@ public:
     int Width() const;
     int Height() const;
 
-    // Chooses the format by the extension (any case); an unknown one raises EInvalidGraphic
-    // "Unknown picture file extension (.ext)". The graphic is replaced only when the load
-    // succeeded.
+    // Chooses the format as CreateGraphicForFile does. The graphic is replaced only when the
+    // load succeeded.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
 
@@ -53,14 +55,22 @@ public:
 
     // The registry of graphic formats.
     static void RegisterFileFormat(const std::string& extension, const std::string& description,
-                                   TGraphicFactory create);
+                                   TGraphicFactory create, TSignatureCheck signature = nullptr);
     static void UnregisterFileFormat(const std::string& extension);
     static void RegisterClipboardFormat(uint32_t format, TGraphicFactory create);
     static const TFileFormat* FindFileFormat(const std::string& extension);
     static const TClipboardFormatEntry* FindClipboardFormat(uint32_t format);
     static std::vector<TFileFormat> FileFormats();
-    // Creates a graphic for a file name by its extension; raises as LoadFromFile does.
+    // Creates a graphic for a file, chosen by the file's first bytes, so that a wrong or missing
+    // extension does not matter. Content of a known format that no registered class decodes
+    // raises EUnsupportedGraphicFormat; content of no known format raises EUnknownGraphicFormat,
+    // unless the extension belongs to a registered format that has no signature (it decides
+    // then). An empty file, or one that cannot be read, is left to the extension: an unknown one
+    // raises EInvalidGraphic "Unknown picture file extension (.ext)".
     static std::unique_ptr<TGraphic> CreateGraphicForFile(const std::string& fileName);
+    // The same choice from the first bytes (up to SignatureBytes) already read.
+    static std::unique_ptr<TGraphic> CreateGraphicForContent(const std::string& fileName, const uint8_t* head,
+                                                             size_t size);
 
 private:
     void GraphicChanged();

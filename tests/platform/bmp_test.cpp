@@ -272,7 +272,7 @@ TEST(BmpWrite, EmptyBitmapIsRefused) {
     EXPECT_EQ(stream.Size(), 0);
 }
 
-TEST(Picture, LoadsBitmapsByExtensionInAnyCaseAndRefusesUnknownOnes) {
+TEST(Picture, LoadsBitmapsInAnyCaseByContentAndRefusesOthers) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("zapic-bmp-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -286,12 +286,18 @@ TEST(Picture, LoadsBitmapsByExtensionInAnyCaseAndRefusesUnknownOnes) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->PixelColor(2, 1), R);
 
+    // The content decides: a bitmap under another name is still a bitmap.
     fs::copy_file(dir / "red.BMP", dir / "red.xyz");
+    picture.LoadFromFile((dir / "red.xyz").string());
+    loaded = dynamic_cast<TBitmap*>(picture.Graphic());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->PixelColor(2, 1), R);
+
+    WriteWholeFile((dir / "notes.xyz").string(), "not a picture", 13);
     try {
-        picture.LoadFromFile((dir / "red.xyz").string());
-        ADD_FAILURE() << "an unknown extension was accepted";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Unknown picture file extension (.xyz)");
+        picture.LoadFromFile((dir / "notes.xyz").string());
+        ADD_FAILURE() << "text was accepted as a picture";
+    } catch (const EUnknownGraphicFormat&) {
     }
     EXPECT_EQ(picture.Graphic(), loaded) << "the picture keeps its graphic after a refusal";
     fs::remove_all(dir);

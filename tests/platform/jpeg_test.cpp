@@ -261,7 +261,7 @@ TEST(JPEGImage, CMYKDataBecomes24BitColour) {
     EXPECT_NEAR(p[2], 0, 6);
 }
 
-TEST(JPEGImage, ExifOrientationIsReadNotApplied) {
+TEST(JPEGImage, ExifOrientationIsReadAndApplied) {
     std::vector<uint8_t> bytes = Encode(Gradient(16, 8), 90, false, false);
     const uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,     // marker, length 34
                             'M', 'M', 0, 42, 0, 0, 0, 8,                             // TIFF header
@@ -271,8 +271,9 @@ TEST(JPEGImage, ExifOrientationIsReadNotApplied) {
     bytes.insert(bytes.begin() + 2, std::begin(app1), std::end(app1));
     auto jpeg = Load(bytes);
     EXPECT_EQ(jpeg->ExifOrientation(), 6);
-    EXPECT_EQ(jpeg->Width(), 16);
-    EXPECT_EQ(jpeg->Bitmap().Width(), 16);
+    EXPECT_EQ(jpeg->Width(), 8);
+    EXPECT_EQ(jpeg->Bitmap().Width(), 8);
+    EXPECT_EQ(jpeg->Bitmap().Height(), 16);
     EXPECT_EQ(Load(Encode(Gradient(16, 8), 90, false, false))->ExifOrientation(), 1);
 }
 
