@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/color_profile.h"
+#include "platform/decode_finish.h"
+#include "platform/decode_limits.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -36,32 +39,6 @@ int OrientationOf(int angle, int mirror) {
     return table[angle & 3][mirror + 1];
 }
 
-// The picture turned to the EXIF orientation's upright view.
-TBitmap Oriented(const TBitmap& source, int orientation) {
-    const int w = source.Width(), h = source.Height();
-    const bool swap = orientation >= 5;
-    const int bpp = source.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
-    TBitmap out(swap ? h : w, swap ? w : h, source.PixelFormat());
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = source.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            int dx, dy;
-            switch (orientation) {
-            case 2: dx = w - 1 - x, dy = y; break;
-            case 3: dx = w - 1 - x, dy = h - 1 - y; break;
-            case 4: dx = x, dy = h - 1 - y; break;
-            case 5: dx = y, dy = x; break;
-            case 6: dx = h - 1 - y, dy = x; break;
-            case 7: dx = h - 1 - y, dy = w - 1 - x; break;
-            case 8: dx = y, dy = w - 1 - x; break;
-            default: dx = x, dy = y; break;
-            }
-            std::memcpy(out.ScanLine(dy) + size_t(dx) * bpp, row + size_t(x) * bpp, size_t(bpp));
-        }
-    }
-    return out;
-}
-
 TBitmap Cropped(const TBitmap& source, const avifCropRect& r) {
     const int bpp = source.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
     TBitmap out(int(r.width), int(r.height), source.PixelFormat());
@@ -70,15 +47,22 @@ TBitmap Cropped(const TBitmap& source, const avifCropRect& r) {
     return out;
 }
 
+void CheckSize(int64_t maxPixels, int64_t width, int64_t height, int bits) {
+    CheckDecodeSize("AVIF", width, height, bits);
+    if (width * height > maxPixels)
+        throw EOutOfResources("AVIF image is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+}
+
 } // namespace
 
-void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc) {
+void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc,
+                int64_t maxPixels) {
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avifDecoderCreate());
     if (!decoder) throw EOutOfMemory("Out of memory");
     avifDecoder* d = decoder.get();
     d->maxThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     d->imageDimensionLimit = uint32_t(TBitmapLimits::MaxDimension);
-    d->imageSizeLimit = uint32_t(std::min<int64_t>(TBitmapLimits::MaxPixelBytes / 4, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
+    d->imageSizeLimit = uint32_t(std::clamp<int64_t>(maxPixels, 1, std::min<int64_t>(TBitmapLimits::MaxPixelBytes / 4, AVIF_DEFAULT_IMAGE_SIZE_LIMIT)));
     d->imageCountLimit = 1;
     // Files from cameras and converters often miss boxes the strict checks ask for; their
     // pictures are fine.
@@ -92,12 +76,12 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     if (r != AVIF_RESULT_OK) Fail("read", r, d->diag);
     const avifImage* image = d->image;
     // The container states the size before any pixel is decoded.
-    CheckBitmapSize(image->width, image->height, image->alphaPlane || d->alphaPresent ? 32 : 24);
+    CheckSize(maxPixels, image->width, image->height, d->alphaPresent ? 32 : 24);
     r = avifDecoderNextImage(d);
     if (r != AVIF_RESULT_OK) Fail("decoded", r, d->diag);
     image = d->image;
     const bool alpha = image->alphaPlane != nullptr;
-    CheckBitmapSize(image->width, image->height, alpha ? 32 : 24);
+    CheckSize(maxPixels, image->width, image->height, alpha ? 32 : 24);
 
     TBitmap bitmap(int(image->width), int(image->height), alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
     avifRGBImage rgb;
@@ -124,7 +108,8 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
         }
     }
 
-    // The transforms in the order the container applies them: crop, rotate, mirror.
+    // The transforms in the order the container applies them: crop, then rotate and mirror
+    // (as one EXIF orientation, after the colours).
     if (image->transformFlags & AVIF_TRANSFORM_CLAP) {
         avifCropRect crop;
         avifDiagnostics diag;
@@ -135,11 +120,17 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     }
     const int angle = image->transformFlags & AVIF_TRANSFORM_IROT ? image->irot.angle : 0;
     const int mirror = image->transformFlags & AVIF_TRANSFORM_IMIR ? (image->imir.mode ? 1 : 0) : -1;
-    const int orientation = OrientationOf(angle, mirror);
-    if (orientation != 1) bitmap = Oriented(bitmap, orientation);
-
+    TDecodeFinish finish;
+    finish.orientation = OrientationOf(angle, mirror);
+    if (image->icc.size > 0 && image->icc.size <= MaxMetadataBytes)
+        icc.assign(image->icc.data, image->icc.data + image->icc.size);
+    else
+        icc.clear();
+    finish.colors = !icc.empty() ? TColorConverter::FromICC(icc.data(), icc.size())
+                                 : TColorConverter::FromCICP(image->colorPrimaries, image->transferCharacteristics);
+    if (alpha) bitmap.SetAlphaFormat(TAlphaFormat::afDefined);
+    FinishDecode(bitmap, finish);
     bitDepth = int(image->depth);
-    icc.assign(image->icc.data, image->icc.data + image->icc.size);
     target = std::move(bitmap);
 }
 

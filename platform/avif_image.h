@@ -1,7 +1,8 @@
 #pragma once
 // AVIF pictures over libavif. The primary image is decoded whole at load: 8, 10 and 12 bits
-// come out at 8 bits per channel, alpha is kept, and the container's crop, rotation and
-// mirroring are applied here, because libavif only reports them.
+// come out at 8 bits per channel in sRGB (from the ICC profile or the CICP colour information),
+// alpha is kept, and the container's crop, rotation and mirroring are applied here, because
+// libavif only reports them.
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,7 @@ public:
 
     // The upright picture: pf24bit, or pf32bit BGRA with straight alpha when the file has alpha.
     const TBitmap& Bitmap() const { return image_; }
-    bool HasAlpha() const { return image_.PixelFormat() == TPixelFormat::pf32bit; }
+    bool HasAlpha() const { return image_.HasAlpha(); }
     // Bits per channel of the coded picture (8, 10 or 12); 0 when empty.
     int BitDepth() const { return bitDepth_; }
     // The embedded ICC profile, empty when the file has none.
@@ -46,6 +47,8 @@ private:
 };
 
 // Decodes AVIF bytes into `target` as TAVIFImage does; `icc` receives the embedded profile.
-void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc);
+// A picture of more than `maxPixels` pixels is refused as one beyond the bitmap limits is.
+void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc,
+                int64_t maxPixels = TBitmapLimits::MaxPixelBytes / 4);
 
 } // namespace zapic

@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/color_profile.h"
+#include "platform/decode_finish.h"
+#include "platform/decode_limits.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -36,9 +39,16 @@ void Check(const heif_error& error, const char* step) {
     throw EInvalidGraphic(message);
 }
 
+void CheckSize(int64_t maxPixels, int64_t width, int64_t height, int bits) {
+    CheckDecodeSize("HEIF", width, height, bits);
+    if (width * height > maxPixels)
+        throw EOutOfResources("HEIF image is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+}
+
 } // namespace
 
-void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc) {
+void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc,
+                int64_t maxPixels) {
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context) throw EOutOfMemory("Out of memory");
     heif_context_set_maximum_image_size_limit(context.get(), TBitmapLimits::MaxDimension);
@@ -52,9 +62,9 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
     // The coded size may differ from the shown one (a crop); both must fit before decoding.
-    CheckBitmapSize(heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get()), 32);
-    CheckBitmapSize(width, height, alpha ? 32 : 24);
-    if (width <= 0 || height <= 0) throw EInvalidGraphic("HEIF picture has no size");
+    CheckSize(maxPixels, heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get()),
+                    alpha ? 32 : 24);
+    CheckSize(maxPixels, width, height, alpha ? 32 : 24);
 
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
@@ -72,7 +82,7 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     if (!plane || w <= 0 || h <= 0 || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
         stride < w * bpp)
         throw EInvalidGraphic("HEIF picture could not be decoded: unexpected pixel layout");
-    CheckBitmapSize(w, h, bpp * 8);
+    CheckSize(maxPixels, w, h, bpp * 8);
 
     TBitmap bitmap(w, h, alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get());
@@ -96,13 +106,26 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
         }
     }
 
-    bitDepth = std::max(8, heif_image_handle_get_luma_bits_per_pixel(handle.get()));
     icc.clear();
-    if (size_t profileSize = heif_image_handle_get_raw_color_profile_size(handle.get())) {
+    const size_t profileSize = heif_image_handle_get_raw_color_profile_size(handle.get());
+    if (profileSize > 0 && profileSize <= MaxMetadataBytes) {
         std::vector<uint8_t> profile(profileSize);
         if (heif_image_handle_get_raw_color_profile(handle.get(), profile.data()).code == heif_error_Ok)
             icc = std::move(profile);
     }
+    TDecodeFinish finish; // libheif has turned the picture already
+    if (!icc.empty()) {
+        finish.colors = TColorConverter::FromICC(icc.data(), icc.size());
+    } else {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok && nclx) {
+            finish.colors = TColorConverter::FromCICP(int(nclx->color_primaries), int(nclx->transfer_characteristics));
+            heif_nclx_color_profile_free(nclx);
+        }
+    }
+    if (alpha) bitmap.SetAlphaFormat(TAlphaFormat::afDefined);
+    FinishDecode(bitmap, finish);
+    bitDepth = std::max(8, heif_image_handle_get_luma_bits_per_pixel(handle.get()));
     target = std::move(bitmap);
 }
 

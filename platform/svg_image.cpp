@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/canvas.h"
+#include "platform/decode_limits.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -81,7 +82,7 @@ void TSVGImage::Load(std::vector<uint8_t> text) {
     rsvg_handle_set_dpi(document->handle, 96.0);
     int width = 0, height = 0;
     IntrinsicSize(document->handle, width, height);
-    CheckBitmapSize(width, height, 32);
+    CheckDecodeSize("SVG", width, height, 32);
     text_ = std::move(text);
     document_ = std::move(document);
     width_ = width;
@@ -116,6 +117,7 @@ const TBitmap& TSVGImage::Bitmap() const {
     auto bitmap = std::make_unique<TBitmap>();
     if (!Empty()) {
         *bitmap = TBitmap(width_, height_, TPixelFormat::pf32bit);
+        bitmap->SetAlphaFormat(TAlphaFormat::afDefined);
         // Rendered top-down into the bitmap's own memory, then turned over and unpremultiplied.
         const int stride = bitmap->RowBytes();
         RenderPart(width_, height_, Rect(0, 0, width_, height_), bitmap->Bits(), stride);

@@ -9,6 +9,7 @@
 #include "platform/picture.h"
 #include "platform/register_formats.h"
 #include "platform/stream.h"
+#include "tests/platform/picture_test_util.h"
 #include "tests/platform/quadrant_fixture.h"
 
 using namespace zapic;
@@ -23,6 +24,8 @@ struct AvifSpec {
     int angle = -1;  // irot: anticlockwise quarter turns; -1 none
     int mirror = -1; // imir mode; -1 none
     std::vector<uint8_t> icc;
+    int primaries = AVIF_COLOR_PRIMARIES_UNSPECIFIED, transfer = AVIF_TRANSFER_CHARACTERISTICS_UNSPECIFIED;
+    const testing_util::RGB8* solid = nullptr; // one colour instead of the quadrants
 };
 
 // The quadrant picture encoded by libavif's own encoder.
@@ -41,6 +44,7 @@ std::vector<uint8_t> EncodeAVIF(const AvifSpec& s) {
     for (int y = 0; y < QuadHeight; ++y)
         for (int x = 0; x < QuadWidth; ++x) {
             Rgba c = QuadrantColor(QuadrantAt(x, y), s.alpha);
+            if (s.solid) c = {uint8_t(s.solid->r), uint8_t(s.solid->g), uint8_t(s.solid->b), 255};
             const uint8_t v[4] = {c.r, c.g, c.b, c.a};
             for (int i = 0; i < channels; ++i) {
                 uint32_t value = (v[i] * top + 127) / 255;
@@ -59,6 +63,8 @@ std::vector<uint8_t> EncodeAVIF(const AvifSpec& s) {
         image->imir.mode = uint8_t(s.mirror);
     }
     if (!s.icc.empty()) avifImageSetProfileICC(image, s.icc.data(), s.icc.size());
+    image->colorPrimaries = avifColorPrimaries(s.primaries);
+    image->transferCharacteristics = avifTransferCharacteristics(s.transfer);
     avifEncoder* encoder = avifEncoderCreate();
     encoder->speed = AVIF_SPEED_FASTEST;
     encoder->maxThreads = 2;
@@ -137,6 +143,27 @@ TEST(Avif, KeepsTheEmbeddedProfileAndTheFile) {
     ExpectQuadrants(copy.Bitmap(), false, 1, [](Point p) { return p; });
 }
 
+TEST(Avif, ColoursOfAProfileOrOfCICPBecomeSRGB) {
+    using namespace testing_util;
+    const RGB8 expected = P3ToSRGB(P3Red);
+    struct Case {
+        const char* name;
+        AvifSpec spec;
+        RGB8 want;
+    } cases[] = {
+        {"Display P3 profile", {.icc = DisplayP3Profile(), .solid = &P3Red}, expected},
+        {"P3 primaries, sRGB transfer", {.primaries = 12, .transfer = 13, .solid = &P3Red}, expected},
+        {"sRGB code points", {.primaries = 1, .transfer = 13, .solid = &P3Red}, P3Red},
+        {"10 bits with the P3 profile", {.depth = 10, .icc = DisplayP3Profile(), .solid = &P3Red}, expected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAVIFImage avif;
+        Load(avif, EncodeAVIF(c.spec));
+        ExpectNear(PixelAt(avif.Bitmap(), 5, 5), c.want, 2);
+    }
+}
+
 TEST(Avif, DamagedFilesFailCleanlyAndKeepThePicture) {
     const std::vector<uint8_t> good = EncodeAVIF({});
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad = {
@@ -183,4 +210,9 @@ TEST(Avif, OpensThroughThePictureRegistry) {
     EXPECT_EQ(picture.Width(), QuadWidth);
     EXPECT_EQ(picture.Height(), QuadHeight);
     std::filesystem::remove(path);
+    // Known by its content under a wrong name too.
+    auto renamed = std::filesystem::path(testing::TempDir()) / "zapic_avif_registry.jpg";
+    WriteWholeFile(renamed.string(), file.data(), file.size());
+    EXPECT_STREQ(TPicture::CreateGraphicForFile(renamed.string())->ClassName(), "TAVIFImage");
+    std::filesystem::remove(renamed);
 }

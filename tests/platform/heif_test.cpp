@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 #include "platform/register_formats.h"
 #include "platform/stream.h"
+#include "tests/platform/picture_test_util.h"
 #include "tests/platform/quadrant_fixture.h"
 
 using namespace zapic;
@@ -23,6 +24,8 @@ struct HeifSpec {
     bool alpha = false;
     int orientation = 1; // as EXIF
     std::vector<uint8_t> icc;
+    int primaries = 0, transfer = 0; // nclx, when not 0
+    const testing_util::RGB8* solid = nullptr; // one colour instead of the quadrants
 };
 
 heif_error Write(heif_context*, const void* data, size_t size, void* userdata) {
@@ -49,6 +52,7 @@ std::vector<uint8_t> EncodeHEIF(const HeifSpec& s) {
     for (int y = 0; y < QuadHeight; ++y)
         for (int x = 0; x < QuadWidth; ++x) {
             Rgba c = QuadrantColor(QuadrantAt(x, y), s.alpha);
+            if (s.solid) c = {uint8_t(s.solid->r), uint8_t(s.solid->g), uint8_t(s.solid->b), 255};
             const uint8_t v[4] = {c.r, c.g, c.b, c.a};
             for (int i = 0; i < channels; ++i) {
                 uint32_t value = (v[i] * top + 127) / 255;
@@ -64,9 +68,23 @@ std::vector<uint8_t> EncodeHEIF(const HeifSpec& s) {
     if (!s.icc.empty()) heif_image_set_raw_color_profile(image, "prof", s.icc.data(), s.icc.size());
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(s.orientation);
+    heif_color_profile_nclx* nclx = nullptr;
+    if (s.primaries) {
+        nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(s.primaries));
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(s.transfer));
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, 6);
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(image, nclx);
+        // Without these libheif writes the colours into the HEVC stream only, where it does not
+        // read them back.
+        options->output_nclx_profile = nclx;
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    }
     heif_error encoded = heif_context_encode_image(context, image, encoder, options, nullptr);
     EXPECT_EQ(encoded.code, heif_error_Ok) << encoded.message;
     heif_encoding_options_free(options);
+    if (nclx) heif_nclx_color_profile_free(nclx);
     std::vector<uint8_t> file;
     heif_writer writer{1, Write};
     EXPECT_EQ(heif_context_write(context, &writer, &file).code, heif_error_Ok);
@@ -189,6 +207,26 @@ TEST(Heif, KeepsTheEmbeddedProfileAndTheFile) {
     EXPECT_EQ(saved.Size(), int64_t(file.size()));
 }
 
+TEST(Heif, ColoursOfAProfileOrOfNclxBecomeSRGB) {
+    using namespace testing_util;
+    const RGB8 expected = P3ToSRGB(P3Red);
+    struct Case {
+        const char* name;
+        HeifSpec spec;
+        RGB8 want;
+    } cases[] = {
+        {"Display P3 profile", {.icc = DisplayP3Profile(), .solid = &P3Red}, expected},
+        {"P3 primaries, sRGB transfer", {.primaries = 12, .transfer = 13, .solid = &P3Red}, expected},
+        {"sRGB code points", {.primaries = 1, .transfer = 13, .solid = &P3Red}, P3Red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        THEIFImage heif;
+        Load(heif, EncodeHEIF(c.spec));
+        ExpectNear(PixelAt(heif.Bitmap(), 5, 5), c.want, 4);
+    }
+}
+
 TEST(Heif, DamagedFilesFailCleanlyAndKeepThePicture) {
     const std::vector<uint8_t> good = EncodeHEIF({});
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad = {
@@ -236,4 +274,9 @@ TEST(Heif, OpensThroughThePictureRegistry) {
     EXPECT_EQ(picture.Width(), QuadHeight);
     EXPECT_EQ(picture.Height(), QuadWidth);
     std::filesystem::remove(path);
+    // Known by its content without an extension too.
+    auto renamed = std::filesystem::path(testing::TempDir()) / "zapic_heif_registry";
+    WriteWholeFile(renamed.string(), file.data(), file.size());
+    EXPECT_STREQ(TPicture::CreateGraphicForFile(renamed.string())->ClassName(), "THEIFImage");
+    std::filesystem::remove(renamed);
 }

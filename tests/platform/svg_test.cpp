@@ -249,4 +249,9 @@ TEST(Svg, CopiesAndOpensThroughThePictureRegistry) {
     EXPECT_EQ(copy.Width(), TSVGImage::DefaultSide / 2);
     EXPECT_TRUE(Near(PixelOf(copy.Bitmap(), 100, 400), {0, 255, 0, 255}, 0));
     std::filesystem::remove(path);
+    // Known by its content under a wrong name too.
+    const std::string renamed = TempDir() + "/drawing.png";
+    WriteWholeFile(renamed, text.data(), text.size());
+    EXPECT_STREQ(TPicture::CreateGraphicForFile(renamed)->ClassName(), "TSVGImage");
+    std::filesystem::remove(renamed);
 }
