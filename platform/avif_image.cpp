@@ -63,7 +63,6 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     d->maxThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     d->imageDimensionLimit = uint32_t(TBitmapLimits::MaxDimension);
     d->imageSizeLimit = uint32_t(std::clamp<int64_t>(maxPixels, 1, std::min<int64_t>(TBitmapLimits::MaxPixelBytes / 4, AVIF_DEFAULT_IMAGE_SIZE_LIMIT)));
-    d->imageCountLimit = 1;
     // Files from cameras and converters often miss boxes the strict checks ask for; their
     // pictures are fine.
     d->strictFlags = AVIF_STRICT_DISABLED;

@@ -164,6 +164,35 @@ TEST(Avif, ColoursOfAProfileOrOfCICPBecomeSRGB) {
     }
 }
 
+TEST(Avif, ASequenceShowsItsFirstFrame) {
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    const testing_util::RGB8 colors[3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+    for (const testing_util::RGB8& c : colors) {
+        avifImage* image = avifImageCreate(16, 16, 8, AVIF_PIXEL_FORMAT_YUV444);
+        image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.format = AVIF_RGB_FORMAT_RGB;
+        avifRGBImageAllocatePixels(&rgb);
+        for (size_t i = 0; i < size_t(16) * 16; ++i)
+            rgb.pixels[3 * i] = uint8_t(c.r), rgb.pixels[3 * i + 1] = uint8_t(c.g), rgb.pixels[3 * i + 2] = uint8_t(c.b);
+        ASSERT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
+        avifRGBImageFreePixels(&rgb);
+        ASSERT_EQ(avifEncoderAddImage(encoder, image, 1, AVIF_ADD_IMAGE_FLAG_NONE), AVIF_RESULT_OK);
+        avifImageDestroy(image);
+    }
+    avifRWData out = AVIF_DATA_EMPTY;
+    ASSERT_EQ(avifEncoderFinish(encoder, &out), AVIF_RESULT_OK);
+    std::vector<uint8_t> file(out.data, out.data + out.size);
+    avifRWDataFree(&out);
+    avifEncoderDestroy(encoder);
+    TAVIFImage avif;
+    Load(avif, file);
+    testing_util::ExpectNear(testing_util::PixelAt(avif.Bitmap(), 8, 8), colors[0], 1);
+}
+
 TEST(Avif, DamagedFilesFailCleanlyAndKeepThePicture) {
     const std::vector<uint8_t> good = EncodeAVIF({});
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad = {
