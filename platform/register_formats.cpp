@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/avif_image.h"
+#include "platform/heif_image.h"
 #include "platform/icon.h"
 #include "platform/jpeg_image.h"
 #include "platform/jxl_image.h"
@@ -10,6 +12,7 @@
 #include "platform/png_image.h"
 #include "platform/tiff_image.h"
 #include "platform/webp_image.h"
+#include "platform/svg_image.h"
 
 namespace zapic {
 
@@ -26,6 +29,12 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("jxl", "JPEG XL Images", [] { return std::make_unique<TJXLImage>(); });
     TPicture::RegisterFileFormat("wmf", "Metafiles", [] { return std::make_unique<TMetafile>(); });
     TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); });
+    TPicture::RegisterFileFormat("avif", "AVIF Image File", [] { return std::make_unique<TAVIFImage>(); });
+    auto heif = [] { return std::make_unique<THEIFImage>(); };
+    TPicture::RegisterFileFormat("heic", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("heif", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("hif", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("svg", "Scalable Vector Graphics", [] { return std::make_unique<TSVGImage>(); });
 }
 
 std::vector<std::string> PictureExtensions() {

@@ -12,6 +12,7 @@
 #include "platform/exceptions.h"
 #include "platform/raster_image.h"
 #include "ui/startup_trace.h"
+#include "platform/svg_image.h"
 
 Q_LOGGING_CATEGORY(lcImage, "zapic.image")
 
@@ -89,6 +90,7 @@ void TImage::PictureChanged() {
     convertedValid_ = false;
     converted_.reset();
     rendering_ = QImage();
+    drawing_ = QImage();
     ApplyAutoSize();
     update();
 }
@@ -133,7 +135,38 @@ QRect TImage::PictureRect() const {
     return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 
+bool TImage::PaintDrawing(const TSVGImage& drawing, const QRect& exposed) {
+    const QRect target = PictureRect();
+    const QRect visible = exposed.intersected(target);
+    if (visible.isEmpty()) return true;
+    const QRect wanted = visible.translated(-target.topLeft());
+    if (drawing_.isNull() || drawingSize_ != target.size() || !drawingPart_.contains(wanted)) {
+        // All of the control that can be seen at once, so that a scroll or a repaint of a
+        // strip finds it ready.
+        QRect part = visibleRegion().boundingRect().intersected(target).united(visible).translated(-target.topLeft());
+        try {
+            QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) return false;
+            drawing.RenderPart(target.width(), target.height(),
+                               Rect(part.left(), part.top(), part.left() + part.width(), part.top() + part.height()),
+                               image.bits(), int(image.bytesPerLine()));
+            drawing_ = std::move(image);
+            drawingSize_ = target.size();
+            drawingPart_ = part;
+        } catch (const std::exception& e) {
+            qCWarning(lcImage) << "cannot render the drawing at" << target.size() << ":" << e.what();
+            drawing_ = QImage();
+            return false;
+        }
+    }
+    QPainter painter(this);
+    painter.drawImage(visible.topLeft(), drawing_, wanted.translated(-drawingPart_.topLeft()));
+    return true;
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
+    if (auto* drawing = dynamic_cast<const TSVGImage*>(picture_.Graphic()); drawing && !drawing->Empty())
+        if (PaintDrawing(*drawing, event->rect())) return;
     const TBitmap* bitmap = DisplayBitmap();
     if (!bitmap) return;
     const QRect target = PictureRect();

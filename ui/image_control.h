@@ -13,6 +13,7 @@ class QScrollArea;
 namespace zapic {
 
 class TBitmap;
+class TSVGImage;
 
 enum class TAlign { alNone, alClient };
 
@@ -61,6 +62,9 @@ private:
     void ApplyAutoSize();
     QScrollArea* ScrollArea() const;
     QRect PictureRect() const;
+    // A drawing is rendered from its description at the size it is shown, so it stays sharp
+    // at every zoom; false when it cannot be and the bitmap path should paint instead.
+    bool PaintDrawing(const TSVGImage& drawing, const QRect& exposed);
 
     TPicture picture_;
     TAlign align_ = TAlign::alNone;
@@ -72,6 +76,10 @@ private:
     TBitmapScaler scaler_;
     QImage rendering_;
     TColor background_ = clBlack;
+    // The last rendering of a drawing: `drawingPart_` of the drawing shown at `drawingSize_`.
+    QImage drawing_;
+    QSize drawingSize_;
+    QRect drawingPart_;
 };
 
 } // namespace zapic

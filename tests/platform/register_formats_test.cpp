@@ -31,6 +31,8 @@ TEST(RegisterFormats, ExtensionsChooseTheirClassWithoutRegardToCase) {
     } cases[] = {
         {"photo.JPG", "TJPEGImage"}, {"photo.jpeg", "TJPEGImage"}, {"app.Ico", "TIcon"},
         {"drawing.wmf", "TMetafile"}, {"drawing.EMF", "TMetafile"}, {"old.bmp", "TBitmap"},
+        {"photo.avif", "TAVIFImage"}, {"photo.HEIC", "THEIFImage"}, {"photo.heif", "THEIFImage"},
+        {"photo.hif", "THEIFImage"}, {"logo.svg", "TSVGImage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
