@@ -10,11 +10,14 @@ PACKAGES = build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
            qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs libsane-dev sane-utils \
            libgtest-dev libgmock-dev libbenchmark-dev libgif-dev \
            xvfb xauth x11-apps xdotool imagemagick xdg-utils desktop-file-utils \
-           libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend gifsicle valgrind fonts-dejavu-core
+           libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend gifsicle valgrind fonts-dejavu-core \
+           pandoc librsvg2-bin appstream bash-completion dpkg-dev file lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: setup build run test test-sanitize bench fuzz screenshot clean
+PREFIX     ?= /usr/local
+
+.PHONY: setup build run test test-sanitize bench fuzz screenshot install deb clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -34,6 +37,22 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The program folder goes to $(PREFIX)/lib/zapic, the commands to $(PREFIX)/bin, the desktop
+# files, icons and manual pages below $(PREFIX)/share. Needs sudo only for a prefix the user
+# cannot write.
+install: build
+	@if [ -w "$(PREFIX)" ] || mkdir -p "$(PREFIX)" 2>/dev/null && [ -w "$(PREFIX)" ]; then \
+	  cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	else \
+	  $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	fi
+
+# The Debian package $(BUILD)/zapic_<version>_amd64.deb, checked by lintian (which fails on an error).
+deb: build
+	rm -f $(BUILD)/zapic_*.deb
+	cd $(BUILD) && cpack -G DEB
+	lintian --info --no-tag-display-limit $(BUILD)/zapic_*_amd64.deb
 
 # Includes PainterStressTest (tests/gif/painter_test.cpp): 50 GIFs drawn, reset and destroyed
 # while their painter threads run must pass with no AddressSanitizer or leak report.

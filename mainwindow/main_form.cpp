@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -35,6 +36,8 @@
 #include "ui/status_bar.h"
 
 Q_LOGGING_CATEGORY(lcMain, "zapic.main")
+// What the program found at start; QT_LOGGING_RULES="zapic.start.info=true" shows it.
+Q_LOGGING_CATEGORY(lcStart, "zapic.start", QtWarningMsg)
 
 namespace zapic {
 
@@ -416,6 +419,11 @@ void TMainForm::FormCreate() {
     SettingsLoaded = false;
     CommandLinePending = true;
     helpFile_ = programFolder_ + Text(6);
+    // The help set's name comes from the language library, so finding it shows both are in place.
+    if (QFileInfo(helpFile_).isFile())
+        qCInfo(lcStart).noquote() << "help set:" << helpFile_;
+    else
+        qCWarning(lcStart).noquote() << "help set not found:" << helpFile_;
     try {
         RzDirectoryListBox1->SetDirectory(QDir::currentPath());
     } catch (const Exception&) {
@@ -428,7 +436,10 @@ void TMainForm::FormCreate() {
 void TMainForm::FormShow() {
     FullScreen = false;
     setWindowTitle(QStringLiteral("Zapic - ") + Text(7));
-    if (!firstArgument_.isEmpty() && CommandLinePending) OpenCommandLine();
+    if (!firstArgument_.isEmpty() && CommandLinePending) {
+        OpenCommandLine();
+        qCInfo(lcStart).noquote() << "shown:" << CurrentFile << NaturalWidth << "x" << NaturalHeight;
+    }
     if (!SettingsLoaded) {
         LoadSettings();
         StartupMark("settings read");
