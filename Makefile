@@ -43,9 +43,9 @@ test: build
 # cannot write.
 install: build
 	@if [ -w "$(PREFIX)" ] || mkdir -p "$(PREFIX)" 2>/dev/null && [ -w "$(PREFIX)" ]; then \
-	  cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	  cmake --install $(BUILD) --prefix "$(PREFIX)" --strip; \
 	else \
-	  $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	  $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)" --strip; \
 	fi
 
 # The Debian package $(BUILD)/zapic_<version>_amd64.deb, checked by lintian (which fails on an error).

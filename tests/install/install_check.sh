@@ -44,17 +44,37 @@ status=$?
 [ $status = 0 ] || fail "zapic-gif info: exit $status: $out"
 grep -qx "frames: 2" <<<"$out" || fail "zapic-gif info: no 'frames: 2' in: $out"
 
+# The installed completion offers the commands, each command's options and their values.
+completions=$(cd "$work" && bash -c '
+    source /usr/share/bash-completion/bash_completion && source "$1" || exit 1
+    for line in "zapic-gif " "zapic-gif co" "zapic-gif frames --" "zapic-gif convert --dither f" \
+        "zapic-gif x.gif --coding "; do
+        read -ra COMP_WORDS <<<"$line"
+        [[ $line == *" " ]] && COMP_WORDS+=("")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$line COMP_POINT=${#line} COMPREPLY=()
+        _zapic_gif zapic-gif "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        echo "${COMPREPLY[*]}"
+    done' - "$prefix/share/bash-completion/completions/zapic-gif" 2>&1)
+expected="info decode frames convert optimize help --help
+convert
+--format --coalesce
+floyd-steinberg
+lzw rle"
+[ "$completions" = "$expected" ] || fail "bash completion gave:
+$completions"
+
 # The installed viewer, started through the link with a picture, leaves by itself; what it found
 # shows in its start-up log.
-mkdir -p "$work/home"
+mkdir -m 700 "$work/home"
 env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="zapic.start.info=true" \
+    QT_MESSAGE_PATTERN="%{category}: %{message}" \
     ZAPIC_QUIT_AFTER_MS=300 \
     timeout 60 "$prefix/bin/zapic" "$data/topdown_24.bmp" >"$work/viewer.log" 2>&1
 status=$?
 [ $status = 0 ] || fail "the viewer ended with status $status"
-grep -qF "help set: $prefix/lib/zapic/zapic-help.html" "$work/viewer.log" || fail "the viewer did not find its help set"
-grep -qxF "shown: $data/topdown_24.bmp 2 x 2" "$work/viewer.log" || fail "the viewer did not show the picture"
+grep -qxF "zapic.start: help set: $prefix/lib/zapic/zapic-help.html" "$work/viewer.log" || fail "the viewer did not find its help set"
+grep -qxF "zapic.start: shown: $data/topdown_24.bmp 2 x 2" "$work/viewer.log" || fail "the viewer did not show the picture"
 grep -q "language library" "$work/viewer.log" && fail "the viewer did not load its language library"
 [ -f "$work/config/Holmvarde/zapic.reg" ] || fail "the viewer did not close in order (no settings written)"
 if [ $failures != 0 ]; then
