@@ -52,7 +52,7 @@ install: build
 deb: build
 	rm -f $(BUILD)/zapic_*.deb
 	cd $(BUILD) && cpack -G DEB
-	lintian --info --no-tag-display-limit $(BUILD)/zapic_*_amd64.deb
+	lintian --tag-display-limit 0 $(BUILD)/zapic_*_amd64.deb
 
 # Includes PainterStressTest (tests/gif/painter_test.cpp): 50 GIFs drawn, reset and destroyed
 # while their painter threads run must pass with no AddressSanitizer or leak report.
