@@ -36,8 +36,6 @@
 #include "ui/status_bar.h"
 
 Q_LOGGING_CATEGORY(lcMain, "zapic.main")
-// What the program found at start; QT_LOGGING_RULES="zapic.start.info=true" shows it.
-Q_LOGGING_CATEGORY(lcStart, "zapic.start", QtWarningMsg)
 
 namespace zapic {
 
@@ -421,9 +419,9 @@ void TMainForm::FormCreate() {
     helpFile_ = programFolder_ + Text(6);
     // The help set's name comes from the language library, so finding it shows both are in place.
     if (QFileInfo(helpFile_).isFile())
-        qCInfo(lcStart).noquote() << "help set:" << helpFile_;
+        qCInfo(lcStartup).noquote() << "help set:" << helpFile_;
     else
-        qCWarning(lcStart).noquote() << "help set not found:" << helpFile_;
+        qCWarning(lcStartup).noquote() << "help set not found:" << helpFile_;
     try {
         RzDirectoryListBox1->SetDirectory(QDir::currentPath());
     } catch (const Exception&) {
@@ -438,7 +436,7 @@ void TMainForm::FormShow() {
     setWindowTitle(QStringLiteral("Zapic - ") + Text(7));
     if (!firstArgument_.isEmpty() && CommandLinePending) {
         OpenCommandLine();
-        qCInfo(lcStart).noquote() << "shown:" << CurrentFile << NaturalWidth << "x" << NaturalHeight;
+        qCInfo(lcStartup).noquote() << "shown:" << CurrentFile << NaturalWidth << "x" << NaturalHeight;
     }
     if (!SettingsLoaded) {
         LoadSettings();

@@ -67,14 +67,14 @@ $completions"
 # shows in its start-up log.
 mkdir -m 700 "$work/home"
 env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="zapic.start.info=true" \
+    XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="zapic.startup.info=true" \
     QT_MESSAGE_PATTERN="%{category}: %{message}" \
     ZAPIC_QUIT_AFTER_MS=300 \
     timeout 60 "$prefix/bin/zapic" "$data/topdown_24.bmp" >"$work/viewer.log" 2>&1
 status=$?
 [ $status = 0 ] || fail "the viewer ended with status $status"
-grep -qxF "zapic.start: help set: $prefix/lib/zapic/zapic-help.html" "$work/viewer.log" || fail "the viewer did not find its help set"
-grep -qxF "zapic.start: shown: $data/topdown_24.bmp 2 x 2" "$work/viewer.log" || fail "the viewer did not show the picture"
+grep -qxF "zapic.startup: help set: $prefix/lib/zapic/zapic-help.html" "$work/viewer.log" || fail "the viewer did not find its help set"
+grep -qxF "zapic.startup: shown: $data/topdown_24.bmp 2 x 2" "$work/viewer.log" || fail "the viewer did not show the picture"
 grep -q "language library" "$work/viewer.log" && fail "the viewer did not load its language library"
 [ -f "$work/config/Holmvarde/zapic.reg" ] || fail "the viewer did not close in order (no settings written)"
 if [ $failures != 0 ]; then
