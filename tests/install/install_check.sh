@@ -1,7 +1,7 @@
 #!/bin/bash
-# install_check.sh BUILD_DIR TEST_DATA APP_ID
+# install_check.sh CMAKE BUILD_DIR TEST_DATA APP_ID
 set -u
-build=$1 data=$2 id=$3
+cmake=$1 build=$2 data=$3 id=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A prefix with a space, as a user's folder may have.
@@ -9,7 +9,7 @@ prefix="$work/the prefix"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     echo "FAIL: cmake --install"
     exit 1
