@@ -12,14 +12,17 @@ PACKAGES = build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
            liblcms2-dev libwebp-dev libtiff-dev libjxl-dev \
            libavif-dev libheif-dev librsvg2-dev \
            xvfb xauth x11-apps xdotool imagemagick xdg-utils desktop-file-utils \
-           libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend gifsicle valgrind fonts-dejavu-core
+           libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend gifsicle valgrind fonts-dejavu-core \
+           pandoc librsvg2-bin appstream bash-completion dpkg-dev file lintian
 
 # Only the benchmarks need these: the viewers Zapic is measured against, and what drives them.
 BENCH_PACKAGES = feh qimgv geeqie openbox python3-xlib
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: setup build run test test-sanitize bench fuzz screenshot clean
+PREFIX     ?= /usr/local
+
+.PHONY: setup build run test test-sanitize bench fuzz screenshot install deb clean
 
 # Installs those of the packages named that are not installed yet.
 define install-missing
@@ -44,6 +47,22 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The program folder goes to $(PREFIX)/lib/zapic, the commands to $(PREFIX)/bin, the desktop
+# files, icons and manual pages below $(PREFIX)/share. Needs sudo only for a prefix the user
+# cannot write.
+install: build
+	@if [ -w "$(PREFIX)" ] || mkdir -p "$(PREFIX)" 2>/dev/null && [ -w "$(PREFIX)" ]; then \
+	  cmake --install $(BUILD) --prefix "$(PREFIX)" --strip; \
+	else \
+	  $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)" --strip; \
+	fi
+
+# The Debian package $(BUILD)/zapic_<version>_amd64.deb, checked by lintian (which fails on an error).
+deb: build
+	rm -f $(BUILD)/zapic_*.deb
+	cd $(BUILD) && cpack -G DEB
+	lintian --tag-display-limit 0 $(BUILD)/zapic_*_amd64.deb
 
 # Includes PainterStressTest (tests/gif/painter_test.cpp): 50 GIFs drawn, reset and destroyed
 # while their painter threads run must pass with no AddressSanitizer or leak report.

@@ -1,6 +1,7 @@
 // Zapic: start-up. The language library is bound here (GetLangResStart), so the program does
 // not start without it.
 #include <QApplication>
+#include <QTimer>
 
 #include "app/program.h"
 #include "langres/langres.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zapic"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zapic"));
     QApplication::setOrganizationName(QStringLiteral("Holmvarde"));
-    QApplication::setDesktopFileName(QStringLiteral("zapic"));
+    QApplication::setDesktopFileName(QStringLiteral(ZAPIC_APP_ID));
     QApplication::setWindowIcon(zapic::ProgramIcon("MAINICON"));
     // The program ends when the main window closes, whichever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -31,5 +32,9 @@ int main(int argc, char** argv) {
     services.SetOwner(&windows.MainForm());
     QObject::connect(&windows.MainForm(), &zapic::TMainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     windows.MainForm().show();
+    // For the check of an installed copy: the window closes by itself this many milliseconds
+    // after it showed.
+    if (const int ms = qEnvironmentVariableIntValue("ZAPIC_QUIT_AFTER_MS"); ms > 0)
+        QTimer::singleShot(ms, &windows.MainForm(), &QWidget::close);
     return application.exec();
 }

@@ -46,11 +46,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> SplitList(std::string_view value) {
+std::vector<std::string> SplitList(std::string_view value, char separator = ';') {
     std::vector<std::string> items;
     size_t start = 0;
     while (start <= value.size()) {
-        size_t end = value.find(';', start);
+        size_t end = value.find(separator, start);
         if (end == std::string_view::npos) end = value.size();
         std::string item = Trim(value.substr(start, end - start));
         if (!item.empty()) items.push_back(std::move(item));
@@ -214,7 +214,25 @@ void SetDefaultValue(const std::wstring& key, const std::wstring& value) {
 } // namespace
 
 TXdgPaths TXdgPaths::FromEnvironment() {
-    return {EnvironmentFolder("XDG_DATA_HOME", ".local/share"), EnvironmentFolder("XDG_CONFIG_HOME", ".config")};
+    TXdgPaths paths{EnvironmentFolder("XDG_DATA_HOME", ".local/share"), EnvironmentFolder("XDG_CONFIG_HOME", ".config"),
+                    {}};
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    for (const std::string& dir : SplitList(dirs && *dirs ? std::string_view(dirs) : "/usr/local/share/:/usr/share/", ':'))
+        if (fs::path(dir).is_absolute()) paths.DataDirs.emplace_back(dir);
+    return paths;
+}
+
+fs::path InstalledDesktopEntry(const fs::path& programFolder, const std::vector<fs::path>& dataDirs) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(programFolder, error);
+    if (error || folder.filename() != "zapic" || folder.parent_path().filename() != "lib") return {};
+    const fs::path share = folder.parent_path().parent_path() / "share";
+    const bool looked = std::any_of(dataDirs.begin(), dataDirs.end(), [&](const fs::path& dir) {
+        std::error_code e1, e2;
+        return fs::equivalent(fs::weakly_canonical(dir, e1), share, e2) && !e1 && !e2;
+    });
+    const fs::path entry = share / "applications" / (std::string(ZAPIC_APP_ID) + ".desktop");
+    return looked && fs::is_regular_file(entry, error) ? entry : fs::path();
 }
 
 std::vector<std::string> MimeTypesForExtension(std::string_view extension) {
@@ -333,6 +351,24 @@ void OpenAssociate(const TAssociationRequest& request, std::string_view extensio
     std::vector<std::string> mimeTypes = MimeTypesForExtension(extension);
     if (mimeTypes.empty()) throw EAssociationError("No file type is known for ." + std::string(extension));
 
+    const fs::path list = request.Paths.ConfigHome / "mimeapps.list";
+    if (!request.InstalledEntry.empty()) {
+        std::string installedText;
+        try {
+            installedText = ReadIfPresent(request.InstalledEntry);
+        } catch (const EAssociationError&) {
+        }
+        const std::vector<std::string> installedTypes = DesktopEntryMimeTypes(installedText);
+        const bool listsAll = std::all_of(mimeTypes.begin(), mimeTypes.end(), [&](const std::string& type) {
+            return std::find(installedTypes.begin(), installedTypes.end(), type) != installedTypes.end();
+        });
+        if (listsAll) {
+            const std::string id = request.InstalledEntry.filename().string();
+            WriteFile(list, MergeDefaultApplications(ReadIfPresent(list), mimeTypes, id));
+            return;
+        }
+    }
+
     const fs::path icons = request.Paths.DataHome / "icons" / "hicolor";
     for (const TIconImage& icon : request.Icons) {
         std::string size = std::to_string(icon.Size);
@@ -348,7 +384,6 @@ void OpenAssociate(const TAssociationRequest& request, std::string_view extensio
         if (std::find(entryTypes.begin(), entryTypes.end(), type) == entryTypes.end()) entryTypes.push_back(type);
     WriteFile(entry, DesktopEntryText(request.Executable, entryTypes));
 
-    const fs::path list = request.Paths.ConfigHome / "mimeapps.list";
     WriteFile(list, MergeDefaultApplications(ReadIfPresent(list), mimeTypes, kDesktopFileId));
 
     if (request.RefreshDatabase) RefreshDesktopDatabase(applications);

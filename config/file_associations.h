@@ -17,10 +17,12 @@ namespace zapic {
 class EAssociationError : public Exception { using Exception::Exception; };
 
 // The user's data and configuration folders from XDG_DATA_HOME and XDG_CONFIG_HOME, each
-// falling back to its default under HOME when unset, empty or not absolute.
+// falling back to its default under HOME when unset, empty or not absolute; and the system's
+// data folders from XDG_DATA_DIRS (/usr/local/share and /usr/share when unset).
 struct TXdgPaths {
     std::filesystem::path DataHome;
     std::filesystem::path ConfigHome;
+    std::vector<std::filesystem::path> DataDirs;
     static TXdgPaths FromEnvironment();
 };
 
@@ -36,17 +38,29 @@ struct TAssociationRequest {
     TXdgPaths Paths;
     // Runs update-desktop-database over the applications folder when it is installed.
     bool RefreshDatabase = true;
+    // The desktop entry of the installed copy that runs (see InstalledDesktopEntry); empty for
+    // a copy run from elsewhere.
+    std::filesystem::path InstalledEntry;
 };
 
-// Desktop file id of the program's entry, and the icon name the entry shows.
+// Desktop file id of the entry written for a copy run from elsewhere, and the icon name it
+// shows. It differs from the installed entry's id so that it never hides that entry.
 inline constexpr const char* kDesktopFileId = "zapic.desktop";
 inline constexpr const char* kDocumentIconName = "zapic-document";
+
+// The installed copy's desktop entry: a program folder <prefix>/lib/zapic finds it as
+// <prefix>/share/applications/<application id>.desktop, provided the desktop looks there (the
+// share folder is one of `dataDirs`). Empty when there is no such entry.
+std::filesystem::path InstalledDesktopEntry(const std::filesystem::path& programFolder,
+                                            const std::vector<std::filesystem::path>& dataDirs);
 
 // The MIME types of a file extension given without its dot ("bmp", "jpg", "jpeg"); empty for
 // one the program does not associate.
 std::vector<std::string> MimeTypesForExtension(std::string_view extension);
 
-// Makes the program the default for the extension's files. `typeName` names the kind on
+// Makes the program the default for the extension's files. An installed entry that lists the
+// extension's types is named as the default and nothing else is written; otherwise the program
+// gets an entry and document icons of its own in the user's data folder. `typeName` names the kind on
 // Windows (the class key's value); the desktop takes its kind names from the MIME database.
 // Raises EAssociationError when a file or folder could not be written.
 void OpenAssociate(const TAssociationRequest& request, std::string_view extension, std::string_view typeName);

@@ -32,6 +32,9 @@ void TSetupForm::asocGIFClick(QObject* sender) {
     request.Executable = std::filesystem::path(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
     request.Icons = DocumentIcons();
     request.Paths = TXdgPaths::FromEnvironment();
+    request.InstalledEntry = InstalledDesktopEntry(
+        std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()),
+        request.Paths.DataDirs);
 
     const QString name = sender ? sender->objectName() : QString();
     QString kind;

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -428,6 +429,11 @@ void TMainForm::FormCreate() {
     SettingsLoaded = false;
     CommandLinePending = true;
     helpFile_ = programFolder_ + Text(6);
+    // The help set's name comes from the language library, so finding it shows both are in place.
+    if (QFileInfo(helpFile_).isFile())
+        qCInfo(lcStartup).noquote() << "help set:" << helpFile_;
+    else
+        qCWarning(lcStartup).noquote() << "help set not found:" << helpFile_;
     try {
         RzDirectoryListBox1->SetDirectory(QDir::currentPath());
     } catch (const Exception&) {
@@ -440,7 +446,10 @@ void TMainForm::FormCreate() {
 void TMainForm::FormShow() {
     FullScreen = false;
     setWindowTitle(QStringLiteral("Zapic - ") + Text(7));
-    if (!firstArgument_.isEmpty() && CommandLinePending) OpenCommandLine();
+    if (!firstArgument_.isEmpty() && CommandLinePending) {
+        OpenCommandLine();
+        qCInfo(lcStartup).noquote() << "shown:" << CurrentFile << NaturalWidth << "x" << NaturalHeight;
+    }
     if (!SettingsLoaded) {
         LoadSettings();
         StartupMark("settings read");

@@ -1,7 +1,13 @@
 #pragma once
 // Where start-up time goes: time stamps from main() to the first paint of a picture, logged under
 // the category "zapic.startup" (QT_LOGGING_RULES="zapic.startup.debug=true"). Each stage is
-// logged once, the first time it is reached; after the first paint the trace is silent.
+// logged once, the first time it is reached; after the first paint the trace is silent. At the
+// info level (zapic.startup.info=true) the same category says what the program found: its help
+// set and the picture it showed.
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
+
 namespace zapic {
 
 // Called first thing in main(): the clock starts, and the time the process spent before main()

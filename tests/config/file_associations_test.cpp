@@ -32,12 +32,14 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 // The desktop's own answer, from xdg-mime in the given folders and no particular desktop.
-QString QueryDefault(const QString& dataHome, const QString& configHome, const QString& mimeType) {
+QString QueryDefault(const QString& dataHome, const QString& configHome, const QString& mimeType,
+                     const QString& dataDirs = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    if (!dataDirs.isEmpty()) env.insert(QStringLiteral("XDG_DATA_DIRS"), dataDirs);
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
@@ -169,6 +171,38 @@ TEST_F(OpenAssociateTest, TheEntryStartsTheProgramFromAFolderWithSpaces) {
         args = ReadFile(program + QStringLiteral(".args"));
     }
     EXPECT_EQ(args, QFile::encodeName(picture) + "\n");
+}
+
+TEST_F(OpenAssociateTest, AnInstalledCopyIsMadeTheDefaultThroughItsInstalledEntry) {
+    if (!HaveXdgMime()) GTEST_SKIP() << "xdg-mime is not installed";
+    auto path = [](const QString& p) { return fs::path(QFile::encodeName(p).toStdString()); };
+    const QString prefix = dir.filePath(QStringLiteral("prefix"));
+    const QString share = prefix + QStringLiteral("/share");
+    const QString installed = share + QStringLiteral("/applications/" ZAPIC_APP_ID ".desktop");
+    WriteFile(installed, "[Desktop Entry]\nType=Application\nName=Zapic\nExec=zapic %f\n"
+                         "MimeType=image/bmp;image/x-bmp;image/gif;\n");
+    const fs::path installedFolder = path(prefix + QStringLiteral("/lib/zapic"));
+    fs::create_directories(installedFolder);
+
+    // Found only from an installed program folder, and only where the desktop looks.
+    const fs::path expected = fs::weakly_canonical(path(installed));
+    EXPECT_EQ(InstalledDesktopEntry(installedFolder, {path(share + "/")}), expected);
+    EXPECT_EQ(InstalledDesktopEntry(installedFolder / ".." / "zapic", {"/usr/share", path(share)}), expected);
+    EXPECT_TRUE(InstalledDesktopEntry(installedFolder, {"/usr/local/share", "/usr/share"}).empty());
+    EXPECT_TRUE(InstalledDesktopEntry(path(programFolder), {path(share)}).empty());
+    request.InstalledEntry = InstalledDesktopEntry(installedFolder, {path(share)});
+
+    OpenAssociate(request, "bmp", "Windows Bitmap");
+    const QString id = QStringLiteral(ZAPIC_APP_ID ".desktop");
+    EXPECT_EQ(QueryDefault(dataHome(), configHome(), QStringLiteral("image/bmp"), share), id);
+    EXPECT_EQ(QueryDefault(dataHome(), configHome(), QStringLiteral("image/x-bmp"), share), id);
+    EXPECT_FALSE(QFileInfo::exists(entry()));
+    EXPECT_FALSE(QFileInfo::exists(dataHome() + "/icons"));
+
+    // A kind the installed entry does not list gets an entry of the program's own.
+    OpenAssociate(request, "jpg", "JPEG Image");
+    EXPECT_EQ(QueryDefault(dataHome(), configHome(), QStringLiteral("image/jpeg"), share), "zapic.desktop");
+    EXPECT_EQ(QueryDefault(dataHome(), configHome(), QStringLiteral("image/bmp"), share), id);
 }
 
 TEST_F(OpenAssociateTest, AFolderThatCannotBeWrittenIsReportedWithItsPath) {
