@@ -1,7 +1,6 @@
 #include "gif/lzw_decoder.h"
 
 #include <array>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
