@@ -1,7 +1,6 @@
 #include "gif/lzw_decoder.h"
 
 #include <array>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -30,9 +29,12 @@ inline uint64_t Load64(const uint8_t* p) {
 
 // Copies len bytes 16 at a time. Every byte the result needs lies before dst, so chunks that
 // reach past the source's end, or past dst + len, do no harm; the caller leaves room behind.
+// A chunk may overlap its target, hence the copy through a temporary.
 inline void CopyRun(uint8_t* dst, const uint8_t* src, size_t len) {
     for (;;) {
-        std::memcpy(dst, src, 16);
+        uint8_t chunk[16];
+        std::memcpy(chunk, src, 16);
+        std::memcpy(dst, chunk, 16);
         if (len <= 16) return;
         len -= 16;
         src += 16;

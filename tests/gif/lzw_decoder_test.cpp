@@ -76,15 +76,15 @@ TEST(LZWDecoder, AnimationMatchesGiflibFrameByFrame) {
     EXPECT_EQ(OurPixels(file), frames);
 }
 
-// A code stream of literals only, with the code widths the decoder expects: it adds an entry
-// for every code after the first, so the width grows at the same moments.
-Bytes Literals(int m, const Bytes& pixels, bool withEnd = true, int startWithClears = 1) {
+// A code stream with the code widths the decoder expects: it adds an entry for every code
+// after the first, so the width grows at the same moments.
+Bytes Codes(int m, const std::vector<int>& codes, bool withEnd = true, int startWithClears = 1) {
     CodePacker p;
     const int clear = 1 << m;
     int cs = m + 1, nf = clear + 2, limit = 2 * clear;
     for (int i = 0; i < startWithClears; ++i) p.Put(clear, cs);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        p.Put(pixels[i], cs);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        p.Put(codes[i], cs);
         if (i > 0 && nf <= 4095) {
             ++nf;
             if (nf >= limit && limit <= 4095) {
@@ -95,6 +95,10 @@ Bytes Literals(int m, const Bytes& pixels, bool withEnd = true, int startWithCle
     }
     if (withEnd) p.Put(clear + 1, cs);
     return p.Finish();
+}
+
+Bytes Literals(int m, const Bytes& pixels, bool withEnd = true, int startWithClears = 1) {
+    return Codes(m, std::vector<int>(pixels.begin(), pixels.end()), withEnd, startWithClears);
 }
 
 // One frame of w x h on a screen of the same size, then a comment "after".
@@ -201,31 +205,72 @@ TEST(LZWDecoder, CodeStreams) {
     }
 }
 
+Bytes Pixels(const TGIFSubImage& f) { return Bytes(f.Pixels(), f.Pixels() + f.PixelBytes()); }
+
+// Long literal streams: the table fills up, and far from the frame's end.
 TEST(LZWDecoder, FullTableKeepsTwelveBitCodes) {
-    Bytes pixels(6000);
+    Bytes pixels(20000);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 31) ^ (i >> 3));
-    Bytes file = OneFrame(100, 60, ImageData(8, Literals(8, pixels)));
+    Bytes file = OneFrame(200, 100, ImageData(8, Literals(8, pixels)));
     TGIFImage image;
     LoadResult r = Load(image, file);
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.warnings.empty());
-    TGIFSubImage& f = image.Frame(0);
-    EXPECT_EQ(Bytes(f.Pixels(), f.Pixels() + f.PixelBytes()), pixels);
+    EXPECT_EQ(Pixels(image.Frame(0)), pixels);
 }
 
-TEST(LZWDecoder, SubBlockLongerThanTheFile) {
-    Bytes b = Header(4, 1, 3);
-    Append(b, Descriptor(0, 0, 4, 1));
-    Bytes codes = Literals(3, {1, 2, 3, 4});
-    b.push_back(3);
-    b.push_back(50); // claims 50 bytes; the file ends after the codes
-    Append(b, codes);
+// A code beyond the table deep in a large frame: from there the table is walked entry by entry,
+// and the entries that intact data made before must still hold their strings.
+TEST(LZWDecoder, CodeBeyondTheTableAfterManyEntries) {
+    Bytes literals(3000);
+    for (size_t i = 0; i < literals.size(); ++i) literals[i] = uint8_t((i * 7) ^ (i >> 4));
+    std::vector<int> codes(literals.begin(), literals.end());
+    const int nextFree = 256 + 2 + int(literals.size()) - 1;
+    codes.push_back(nextFree + 10); // the previous string and its first pixel
+    codes.push_back(256 + 2 + 5);   // entry 5: literals 5 and 6
+    Bytes expected = literals;
+    Append(expected, {literals.back(), literals.back(), literals[5], literals[6]});
+    while (expected.size() < 10000) {
+        codes.push_back(int(expected.size() % 251));
+        expected.push_back(uint8_t(expected.size() % 251));
+    }
+    Bytes file = OneFrame(100, 100, ImageData(8, Codes(8, codes)));
     TGIFImage image;
-    LoadResult r = Load(image, b);
+    LoadResult r = Load(image, file);
     ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.warnings, std::vector<std::string>{gifmsg::PrematureEnd});
-    ASSERT_EQ(image.FrameCount(), 1);
-    EXPECT_EQ(Bytes(image.Frame(0).Pixels(), image.Frame(0).Pixels() + 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(Pixels(image.Frame(0)), expected);
+}
+
+// A sub-block that claims more bytes than the file has left: the warning comes only when the
+// codes reach into it.
+TEST(LZWDecoder, SubBlockLongerThanTheFile) {
+    Bytes codesInIt{50}; // claims 50 bytes; the file ends after the codes
+    Append(codesInIt, Literals(3, {1, 2, 3, 4}));
+    Bytes codesBeforeIt = SubBlocks(Literals(3, {1, 2}), 255, false);
+    Append(codesBeforeIt, {50, 0x21, 0xFE});
+    struct Case {
+        const char* name;
+        Bytes data; // after the minimum code size
+        Bytes pixels;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"the codes are in it", codesInIt, {1, 2, 3, 4}, {gifmsg::PrematureEnd}},
+        {"the end code comes before it", codesBeforeIt, {1, 2, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = Header(4, 1, 3);
+        Append(b, Descriptor(0, 0, 4, 1));
+        b.push_back(3);
+        Append(b, c.data);
+        TGIFImage image;
+        LoadResult r = Load(image, b);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.warnings, c.warnings);
+        ASSERT_EQ(image.FrameCount(), 1);
+        EXPECT_EQ(Pixels(image.Frame(0)), c.pixels);
+    }
 }
 
 TEST(LZWDecoder, MissingCodeSizeLeavesTheFill) {
