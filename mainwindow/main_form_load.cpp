@@ -19,7 +19,28 @@ namespace zapic {
 
 namespace {
 std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// UI text shown in the status bar when a picture was damaged and only part of it could be shown.
+constexpr int DamagedPictureText = 240;
 } // namespace
+
+// The last status panel tells whether the shown picture is only what decoded of a damaged file.
+void TMainForm::ShowDamage(bool damaged) {
+    StatusBar1->SetPanelText(3, damaged ? GetLangText(DamagedPictureText) : QString());
+}
+
+void TMainForm::ShowDamageOfOpenedPicture() {
+    bool damaged = false;
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic())) {
+        // Decoded now rather than at the first paint, to know; a failure shows there as before.
+        try {
+            jpeg->DIBNeeded();
+        } catch (const std::exception&) {
+        }
+        damaged = !jpeg->Damage().empty();
+    }
+    ShowDamage(damaged);
+}
 
 void TMainForm::ShowBadFile(int textNumber) {
     SetWindowIconByName("XBADICON");
@@ -37,6 +58,7 @@ void TMainForm::LoadFile() {
                             : QString();
     Image1->hide();
     Image1->Picture().SetGraphic(nullptr);
+    ShowDamage(false);
     try {
         if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             LoadJPEGFile();
@@ -66,6 +88,7 @@ void TMainForm::LoadJPEGFile() {
     TJPEGImage jpeg;
     jpeg.LoadFromStream(stream);
     Image1->Picture().Bitmap().Assign(jpeg);
+    ShowDamage(!jpeg.Damage().empty());
     Image1->update();
 }
 
@@ -90,6 +113,7 @@ void TMainForm::OpenCommandLine() {
         SetWindowIconByName("MAINICON");
         Image1->Picture().LoadFromFile(localName(CurrentFile));
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
+        ShowDamageOfOpenedPicture();
     } catch (const std::exception&) {
         ShowBadFile(11);
     }
@@ -104,6 +128,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
         Image1->Picture().LoadFromFile(localName(path));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
+        ShowDamageOfOpenedPicture();
     } catch (const std::exception&) {
         ShowBadFile(0);
     }
