@@ -4,4 +4,4 @@
 set -euo pipefail
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
-exec /usr/bin/python3 "$here/startup_peers.py" "$(cd "$build/bin" && pwd)" "${PEERS_ROUNDS:-7}"
+exec /usr/bin/python3 -u "$here/startup_peers.py" "$(cd "$build/bin" && pwd)" "${PEERS_ROUNDS:-7}"

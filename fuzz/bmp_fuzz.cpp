@@ -1,5 +1,5 @@
-// BMP reader: headers, colour tables, bit fields, RLE; then what a viewer does with the result
-// (format conversion, stretched and masked copies, writing it back).
+// BMP reader: headers, colour tables, bit fields, RLE, embedded JPEG pictures; then what a viewer
+// does with the result (format conversion, stretched and masked copies, writing it back).
 #include <cstdint>
 #include <vector>
 
@@ -7,11 +7,14 @@
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/register_formats.h"
 #include "platform/stream.h"
 
 using namespace zapic;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered = (RegisterPlatformFormats(), true);
+    (void)registered;
     TMemoryStream in(std::vector<uint8_t>(data, data + size));
     try {
         // A smaller memory cap than the viewer's keeps each run quick; the checks are the same.

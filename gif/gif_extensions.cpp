@@ -21,9 +21,9 @@ TGIFExtension::~TGIFExtension() {
 }
 
 void TGIFExtension::MoveToFrame(TGIFSubImage& frame, int index) {
-    if (ownerFrame_ == &frame) return;
+    if (!ownerFrame_ || ownerFrame_ == &frame) return;
     std::unique_ptr<TGIFItem> self(this);
-    if (ownerFrame_) ownerFrame_->ExtensionItems().RemoveItem(this);
+    ownerFrame_->ExtensionItems().RemoveItem(this);
     ownerFrame_ = &frame;
     frame.ExtensionItems().InsertItem(index, std::move(self));
 }

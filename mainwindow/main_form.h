@@ -183,6 +183,8 @@ private:
     void ShowFileCount();
     void ShowWindow(QWidget* window);
     void ReportUncaught(const std::exception& error);
+    void ShowDamage(bool damaged);
+    void ShowDamageOfOpenedPicture();
     QString Text(int number) const;
     // Shared tail of the command-line open and the drop: measure and zoom the picture.
     void MeasureOpenedPicture();

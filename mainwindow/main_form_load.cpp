@@ -23,7 +23,28 @@ namespace zapic {
 
 namespace {
 std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// UI text shown in the status bar when a picture was damaged and only part of it could be shown.
+constexpr int DamagedPictureText = 240;
 } // namespace
+
+// The last status panel tells whether the shown picture is only what decoded of a damaged file.
+void TMainForm::ShowDamage(bool damaged) {
+    StatusBar1->SetPanelText(3, damaged ? GetLangText(DamagedPictureText) : QString());
+}
+
+void TMainForm::ShowDamageOfOpenedPicture() {
+    bool damaged = false;
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic())) {
+        // Decoded now rather than at the first paint, to know; a failure shows there as before.
+        try {
+            jpeg->DIBNeeded();
+        } catch (const std::exception&) {
+        }
+        damaged = !jpeg->Damage().empty();
+    }
+    ShowDamage(damaged);
+}
 
 void TMainForm::ShowBadFile(int textNumber) { ShowBadFile(Text(textNumber)); }
 
@@ -64,6 +85,7 @@ void TMainForm::LoadFile() {
     CurrentFile = RzFileListBox1->FileName();
     Image1->hide();
     Image1->Picture().SetGraphic(nullptr);
+    ShowDamage(false);
     try {
         LoadPicture(localName(CurrentFile));
     } catch (const std::exception& error) {
@@ -88,6 +110,7 @@ void TMainForm::LoadJPEGFile() {
     TJPEGImage jpeg;
     jpeg.LoadFromStream(stream);
     Image1->Picture().Bitmap().Assign(jpeg);
+    ShowDamage(!jpeg.Damage().empty());
     Image1->update();
 }
 
@@ -111,6 +134,7 @@ void TMainForm::OpenCommandLine() {
         CurrentFile = firstArgument_;
         SetWindowIconByName("MAINICON");
         Image1->Picture().LoadFromFile(localName(CurrentFile));
+        ShowDamageOfOpenedPicture();
         if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
             Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
         StartupMark("picture decoded");
@@ -127,6 +151,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
     const QString path = FileDrag1->Files().first();
     try {
         Image1->Picture().LoadFromFile(localName(path));
+        ShowDamageOfOpenedPicture();
         if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
             Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));

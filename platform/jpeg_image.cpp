@@ -177,8 +177,8 @@ void ReadRows(Decoder& d, TBitmap& target, bool cmyk, const std::function<void(i
     }
 }
 
-// Reads the header and sets up the output; false when the target could not be prepared.
-bool StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target, bool& cmyk) {
+// Reads the header, gives the target its size and starts the decompression.
+void StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target, bool& cmyk) {
     d.Create(data.data(), data.size());
     jpeg_read_header(&d.cinfo, TRUE);
     cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
@@ -195,7 +195,6 @@ bool StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target,
     jpeg_start_decompress(&d.cinfo);
     if (int(d.cinfo.output_components) != (cmyk ? 4 : 3))
         JumpWithMessage(reinterpret_cast<j_common_ptr>(&d.cinfo), "Unsupported JPEG colour space");
-    return true;
 }
 
 // Takes in the scans of a buffered decode, up to the end or up to scan `last` (0: all).

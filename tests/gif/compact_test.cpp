@@ -84,7 +84,7 @@ TEST(Compact, TheScreenBackgroundKeepsItsColour) {
     struct Case {
         const char* name;
         int background;
-    } cases[] = {{"a used colour", 1}, {"a colour no pixel uses", 3}};
+    } cases[] = {{"the colour most used", 2}, {"a colour no pixel uses", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TGIFImage image;

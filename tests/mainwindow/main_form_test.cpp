@@ -225,6 +225,35 @@ TEST_F(MainFormTest, ABrokenFileGivesTheBadIconTheSoundAndTextEleven) {
     EXPECT_EQ(p.form().WindowIconName(), "XIDLE");
 }
 
+TEST_F(MainFormTest, ADamagedJPEGShowsWhatDecodedWithAWarningInTheStatusBar) {
+    test::WriteJPEG(path("good.jpg"), 40, 30);
+    QFile good(path("good.jpg"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    const qsizetype scan = bytes.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    writeFile("cut.jpg", bytes.left(scan + (bytes.size() - scan) / 2)); // half its scan is lost
+    test::Program p;
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "clicked in the list");
+        if (drop)
+            p.form().FileDrag1->HandleDrop({path("cut.jpg")});
+        else
+            clickFile(p, "cut.jpg");
+        EXPECT_TRUE(p.services.Messages.empty());
+        EXPECT_EQ(p.form().WindowIconName(), "MAINICON");
+        EXPECT_EQ(p.form().NaturalWidth, 40);
+        EXPECT_EQ(p.form().NaturalHeight, 30);
+        EXPECT_EQ(panel(p, 3), p.form().GetLangText(240));
+        EXPECT_FALSE(panel(p, 3).isEmpty());
+        if (drop)
+            p.form().FileDrag1->HandleDrop({path("good.jpg")});
+        else
+            clickFile(p, "good.jpg");
+        EXPECT_EQ(panel(p, 3), "");
+    }
+}
+
 TEST_F(MainFormTest, ADropThatDoesNotOpenGivesItsMessageAndKeepsThePicture) {
     test::Program p;
     test::WriteJPEG(path("shown.jpg"), 50, 40);
