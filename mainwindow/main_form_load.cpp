@@ -1,6 +1,7 @@
 // Bringing pictures into Image1 and zooming them: the file list, the command line, drops.
 #include <QAction>
 #include <QFile>
+#include <QScrollBar>
 
 #include "mainwindow/gif_loading.h"
 #include "mainwindow/main_form.h"
@@ -19,6 +20,12 @@ namespace zapic {
 
 namespace {
 std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A new picture starts at its top left, whatever part of the previous one was in view.
+void scrollHome(TScrollBox& box) {
+    box.horizontalScrollBar()->setValue(0);
+    box.verticalScrollBar()->setValue(0);
+}
 } // namespace
 
 void TMainForm::ShowBadFile(int textNumber) {
@@ -59,6 +66,7 @@ void TMainForm::LoadFile() {
     Image1->SetAutoSize(false);
     RefreshZoom();
     Image1->show();
+    scrollHome(*ScrollBox1);
 }
 
 void TMainForm::LoadJPEGFile() {
@@ -81,6 +89,7 @@ void TMainForm::MeasureOpenedPicture() {
     NaturalWidth = Image1->Width();
     NaturalHeight = Image1->Height();
     RefreshZoom();
+    scrollHome(*ScrollBox1);
 }
 
 void TMainForm::OpenCommandLine() {
