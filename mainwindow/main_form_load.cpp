@@ -108,6 +108,8 @@ void TMainForm::OpenCommandLine() {
 void TMainForm::FileDrag1Drop(QObject*) {
     SetWindowIconByName("MAINICON");
     if (FileDrag1->FileCount() == 0) return;
+    // An unsaved scan is offered for saving before the dropped picture replaces it.
+    checkSaveState();
     const QString path = FileDrag1->Files().first();
     try {
         Image1->Picture().LoadFromFile(localName(path));

@@ -1,4 +1,5 @@
-// What a newly opened picture starts from: its top left in view.
+// What a newly opened picture starts from: its top left in view, and an unsaved scan offered
+// for saving before anything replaces it.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -52,6 +53,27 @@ TEST_F(OpenPictureTest, ANewPictureStartsAtItsTopLeft) {
     EXPECT_EQ(across.value(), 0);
     EXPECT_EQ(down.value(), 0);
     p.form().hide();
+}
+
+TEST_F(OpenPictureTest, ADropOverAnUnsavedScanAsksFirst) {
+    test::WriteJPEG(path("dropped.jpg"), 40, 30);
+    struct Case {
+        TModalResult answer;
+        size_t saveDialogs;
+    };
+    for (const Case c : {Case{mrNo, 0u}, Case{mrYes, 1u}}) {
+        test::Program p;
+        p.form().ImageUnsaved = true;
+        p.services.MessageAnswers.push_back(c.answer);
+        p.services.SaveAnswers.push_back(std::nullopt); // the save dialog, when it comes, is cancelled
+        p.form().FileDrag1->HandleDrop({path("dropped.jpg")});
+        ASSERT_EQ(p.services.Messages.size(), 1u);
+        EXPECT_EQ(p.services.Messages[0].Text, p.form().GetLangText(2));
+        EXPECT_EQ(p.services.Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+        EXPECT_EQ(p.services.SaveRequests.size(), c.saveDialogs);
+        EXPECT_EQ(p.form().NaturalWidth, 40);
+        EXPECT_FALSE(p.form().ImageUnsaved);
+    }
 }
 
 } // namespace
