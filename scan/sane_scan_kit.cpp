@@ -73,6 +73,11 @@ void TSaneScanKit::Report(const QString& text) {
 }
 
 bool TSaneScanKit::OpenManager() {
+    // No library: SANE is not installed.
+    if (!api_) {
+        Report(ScanLoadError());
+        return false;
+    }
     SANE_Int version = 0;
     const SANE_Status status = api_->Init(&version);
     if (status != SANE_STATUS_GOOD) {
