@@ -112,6 +112,7 @@ void TSlideShowForm::FormShow() {
     }
     if (RandomizeSlideshow()) ShuffleSlides();
     NextSlideIndex = 0;
+    slideShownThisRound_ = false;
     setCursor(Qt::BlankCursor);
     ShowClosed = false;
     Timer1->setInterval(1);
@@ -125,6 +126,10 @@ void TSlideShowForm::Timer1Timer(QObject*) {
     Timer1->setInterval(SlideDelaySeconds() * 1000);
     Timer1->stop();
     ShowNextSlide();
+    // A whole round in which no slide loaded (an empty list, missing or damaged files) would
+    // otherwise come round again at once, beeping without end: the next round waits.
+    if (NextSlideIndex >= SlideList.size() && !slideShownThisRound_)
+        Timer1->setInterval(std::max(Timer1->interval(), kIdleRoundMs));
     if (!ShowClosed && RunAutomatically()) Timer1->start();
 }
 
@@ -154,9 +159,11 @@ void TSlideShowForm::ShowNextSlide() {
         }
         if (RandomizeSlideshow()) ShuffleSlides();
         NextSlideIndex = 0;
+        slideShownThisRound_ = false;
     }
     Image1->SetAutoSize(true);
     if (LoadSlide(NextSlideIndex)) {
+        slideShownThisRound_ = true;
         Label1->setText(QString::number(NextSlideIndex + 1) + QStringLiteral(" / ") + QString::number(SlideList.size()));
         Label1->adjustSize();
         Label2->setText(SlideList.at(NextSlideIndex));

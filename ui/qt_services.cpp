@@ -5,8 +5,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace zapic {
@@ -126,15 +124,11 @@ std::optional<QColor> TQtServices::ChooseColor(const QColor& initial) {
 }
 
 void TQtServices::PlaySound(TSound sound) {
-    // freedesktop sound events through libcanberra's player when the desktop has it, else the
-    // display's bell. The player is started with an argument vector and left to finish alone.
+    // freedesktop sound events through the one player, else the display's bell.
     const char* event = sound == TSound::CriticalStop  ? "dialog-error"
                         : sound == TSound::Exclamation ? "dialog-warning"
                                                        : "bell";
-    const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
-    if (!player.isEmpty() && QProcess::startDetached(player, {QStringLiteral("-i"), QString::fromLatin1(event)}))
-        return;
-    QApplication::beep();
+    if (sounds_.Play(event) == TSoundPlayer::TResult::Unavailable) QApplication::beep();
 }
 
 bool TQtServices::OpenWithDesktop(const QString& fileOrUrl) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ui/services.h"
+#include "ui/sound_player.h"
 
 namespace zapic {
 
@@ -23,6 +24,7 @@ public:
 
 private:
     QPointer<QWidget> owner_;
+    TSoundPlayer sounds_;
 };
 
 // "Text (*.a *.b)|*.a;*.b|..." as Qt's name filters, one per entry.

@@ -464,5 +464,37 @@ TEST_F(SlideShowTest, AnEmptyListClosesAtOnceOrBeepsOnEveryWrap) {
     EXPECT_TRUE(form().isVisible());
 }
 
+TEST_F(SlideShowTest, ARoundWithoutASlideWaitsBeforeTheNextInsteadOfSpinning) {
+    // A continuous automatic show with no delay over lists in which nothing loads.
+    struct Case {
+        const char* what;
+        QStringList files; // written as damaged pictures
+        size_t beepsPerRound;
+    };
+    const Case cases[] = {
+        {"an empty folder", {}, 1},
+        {"three damaged pictures", {"a.bmp", "b.bmp", "c.jpg"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        for (const QString& name : c.files) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        main().RzDirectoryListBox1->SetDirectory(folder.path());
+        p->services.ClearRecords();
+        options(true, 0, true);
+        main().SlideShow1Click(nullptr);
+        QTest::qWait(400);
+        EXPECT_TRUE(form().isVisible());
+        EXPECT_EQ(p->services.Sounds.size(), c.beepsPerRound);
+        EXPECT_TRUE(form().Timer1->isActive());
+        EXPECT_GE(form().Timer1->interval(), 5000);
+        form().close();
+    }
+}
+
 } // namespace
 } // namespace zapic
