@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
@@ -51,7 +52,6 @@ TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent)
     font.setPointSize(8);
     setFont(font);
     setFocusPolicy(Qt::StrongFocus);
-    setWindowState(Qt::WindowMaximized);
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -243,11 +243,15 @@ QString TSlideShowForm::SlidePath(const QString& entry) const {
 }
 
 void TSlideShowForm::CoverScreen() {
-    // Maximised is a request to the window manager; without one the window would keep its own
-    // size, so the stage also takes the work area of the main window's screen itself.
+    // The whole screen of the main window, panels included: a full-screen window, which a window
+    // manager puts above its panels. Without a window manager the state is only a wish, so the
+    // stage also takes the screen's bounds itself.
     QScreen* target = forms_.MainForm ? forms_.MainForm->screen() : screen();
-    if (target) setGeometry(target->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (target) {
+        if (windowHandle()) windowHandle()->setScreen(target);
+        setGeometry(target->geometry());
+    }
+    setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowFullScreen);
 }
 
 // --- events ----------------------------------------------------------------------------------

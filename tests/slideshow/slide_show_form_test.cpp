@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,7 +128,7 @@ QStringList expectedCounters(int total, int count) {
     return list;
 }
 
-TEST_F(SlideShowTest, TheWindowIsABlackMaximisedStageWithItsComponents) {
+TEST_F(SlideShowTest, TheWindowIsABlackFullScreenStageWithItsComponents) {
     EXPECT_TRUE(form().windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(form().isVisible());
     EXPECT_EQ(form().Label1->text(), "0 / 0");
@@ -142,8 +143,8 @@ TEST_F(SlideShowTest, TheWindowIsABlackMaximisedStageWithItsComponents) {
     watch();
     options(false, 5);
     start();
-    EXPECT_TRUE(form().isMaximized());
-    EXPECT_EQ(form().size(), QSize(1024, 768));
+    EXPECT_TRUE(form().isFullScreen());
+    EXPECT_EQ(form().geometry(), QRect(0, 0, 1024, 768));
     EXPECT_EQ(form().palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_EQ(form().Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_EQ(form().cursor().shape(), Qt::BlankCursor);
@@ -494,6 +495,29 @@ TEST_F(SlideShowTest, ARoundWithoutASlideWaitsBeforeTheNextInsteadOfSpinning) {
         EXPECT_GE(form().Timer1->interval(), 5000);
         form().close();
     }
+}
+
+TEST_F(SlideShowTest, TheShowCoversTheMainWindowsScreenAndFitsToIt) {
+    QScreen* side = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == "side") side = screen;
+    ASSERT_NE(side, nullptr);
+    WriteBMP(picture("wide.bmp"), 1600, 400);
+    openFolder();
+    main().move(1100, 40);
+    main().show();
+    ASSERT_EQ(main().screen(), side);
+    watch();
+    options(false, 5);
+    start();
+    EXPECT_TRUE(form().isFullScreen());
+    EXPECT_EQ(form().screen(), side);
+    EXPECT_EQ(form().geometry(), QRect(1024, 0, 800, 600));
+    ASSERT_EQ(watcher->shown.size(), 1u);
+    // 1600 x 400 at 50 %, centred on 800 x 600.
+    EXPECT_EQ(watcher->shown[0].geometry, QRect(0, 200, 800, 200));
+    form().close();
+    main().hide();
 }
 
 } // namespace
