@@ -277,13 +277,18 @@ void TSlideShowForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSlideShowForm::keyPressEvent(QKeyEvent* event) {
+    // Escape ends the show in either mode, as every full-screen program here does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
     QChar key;
     if (!event->text().isEmpty()) {
         key = event->text().front();
     } else {
         // Keys that produce a control character, whether or not the platform puts it in text.
         switch (event->key()) {
-        case Qt::Key_Escape: key = QChar(0x1B); break;
         case Qt::Key_Return:
         case Qt::Key_Enter: key = QChar(0x0D); break;
         case Qt::Key_Backspace: key = QChar(0x08); break;

@@ -215,23 +215,38 @@ TEST_F(SlideShowTest, ManualModeAdvancesOnEveryCharacterKeyOnly) {
     QTest::keyClick(&form(), '7');
     QTest::keyClick(&form(), Qt::Key_Space);
     QTest::keyClick(&form(), Qt::Key_Return);
-    QTest::keyClick(&form(), Qt::Key_Escape);
     QTest::keyClick(&form(), Qt::Key_Backspace);
     QTest::keyClick(&form(), Qt::Key_Tab);
     EXPECT_EQ(counter(), "8 / 8");
     EXPECT_TRUE(form().isVisible());
-    QTest::keyClick(&form(), Qt::Key_Escape);
+    QTest::keyClick(&form(), 'n');
+    QTest::keyClick(&form(), 'z');
     EXPECT_FALSE(form().isVisible()) << "a key after the last slide ends the show";
 }
 
 TEST_F(SlideShowTest, KeysDoNothingInAutomaticModeAndClicksEndTheShow) {
     makeFolder(4);
     watch();
+TEST_F(SlideShowTest, EscapeEndsTheShowInEitherMode) {
+    makeFolder(4);
+    watch();
+    for (bool automatic : {false, true}) {
+        options(automatic, 30);
+        start();
+        EXPECT_EQ(counter(), "1 / 4");
+        QTest::keyClick(&form(), Qt::Key_Escape);
+        EXPECT_FALSE(form().isVisible()) << "automatic " << automatic;
+        EXPECT_TRUE(form().ShowClosed);
+        EXPECT_FALSE(form().Timer1->isActive());
+        EXPECT_EQ(counter(), "1 / 4") << "Escape does not advance first";
+    }
+}
+
     options(true, 30);
     start();
     EXPECT_EQ(counter(), "1 / 4");
     QTest::keyClick(&form(), 'x');
-    QTest::keyClick(&form(), Qt::Key_Escape);
+    QTest::keyClick(&form(), Qt::Key_Return);
     EXPECT_EQ(counter(), "1 / 4");
 
     QTest::mouseClick(form().Label1, Qt::LeftButton);
