@@ -126,7 +126,9 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
 }
 
 TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly) {
-    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg"})
+    // Dot-files and dot-folders are hidden: none of them shows up below.
+    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg",
+                          ".hidden.jpg", "sub/.h.bmp", ".dot/h.jpg", "sub/.dot/i.jpg"})
         touch(QString::fromLatin1(f));
     ASSERT_TRUE(QDir(scratchDir.path()).mkdir("folder.jpg"));
     // A link back up (a loop) and a link to a folder outside: neither is entered.
