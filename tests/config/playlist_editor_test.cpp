@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -176,6 +177,33 @@ TEST_F(PlaylistEditorTest, ThePickerAddsTheChosenFolderOnOkAndNothingOnCancel) {
     EXPECT_EQ(names(s.PlayList->Items()), QStringList({"inner/two.bmp", "one.jpg"}));
     EXPECT_EQ(s.entries->text(), "2 entries");
     s.close();
+}
+
+TEST_F(PlaylistEditorTest, ThePickersSingleClickSelectsAndADoubleClickOpens) {
+    touch("inner/two.bmp");
+    Tseldir& p = picker();
+    p.show();
+    p.dirtoadd->SetDirectory(scratchDir.path());
+    auto* model = qobject_cast<QFileSystemModel*>(p.dirtoadd->model());
+    ASSERT_NE(model, nullptr);
+    const QString inner = QDir::cleanPath(scratch("inner"));
+    QModelIndex row;
+    QTRY_VERIFY_WITH_TIMEOUT((row = model->index(inner)).isValid() && p.dirtoadd->visualRect(row).isValid(), 5000);
+    const QPoint at = p.dirtoadd->visualRect(row).center();
+
+    QTest::mouseClick(p.dirtoadd->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(p.dirtoadd->currentIndex(), row); // highlighted
+    EXPECT_EQ(p.dirtoadd->Directory(), QDir::cleanPath(scratchDir.path()));
+    QTest::mouseDClick(p.dirtoadd->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(p.dirtoadd->Directory(), inner);
+
+    // Enter opens the highlighted folder as well.
+    p.dirtoadd->SetDirectory(scratchDir.path());
+    p.dirtoadd->setCurrentIndex(model->index(inner));
+    EXPECT_EQ(p.dirtoadd->Directory(), QDir::cleanPath(scratchDir.path()));
+    QTest::keyClick(p.dirtoadd, Qt::Key_Return);
+    EXPECT_EQ(p.dirtoadd->Directory(), inner);
+    p.close();
 }
 
 } // namespace
