@@ -14,6 +14,7 @@
 
 #include "config/folder_walk.h"
 #include "config/play_list_box.h"
+#include "config/playlist_file.h"
 #include "config/playlist_text.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
@@ -47,6 +48,25 @@ TEST(PlaylistText, LinesEndAtCrLfLoneCrOrLoneLfAndANulEndsTheText) {
     for (const Case& c : cases) EXPECT_EQ(parse(c.bytes), c.entries) << c.name;
     EXPECT_EQ(FormatPlaylistText({"b", "", "a"}), "b\r\n\r\na\r\n");
     EXPECT_EQ(FormatPlaylistText({}), "");
+}
+
+TEST(PlaylistFile, TheUsersCopyLiesUnderTheDataHome) {
+    const QByteArray data = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME");
+    struct Case {
+        const char *dataHome, *home, *expected;
+    } cases[] = {
+        {"/d/", "/h", "/d/Holmvarde/playlist.zpl"},
+        {"", "/h", "/h/.local/share/Holmvarde/playlist.zpl"},
+        {"relative", "/h", "/h/.local/share/Holmvarde/playlist.zpl"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        qputenv("XDG_DATA_HOME", c.dataHome);
+        qputenv("HOME", c.home);
+        EXPECT_EQ(UserPlaylistFile(), QString::fromLatin1(c.expected)) << c.dataHome << " " << c.home;
+    }
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("HOME", home);
 }
 
 TEST(FolderWalk, TakesJpgAndBmpByTheirLastFourCharacters) {

@@ -70,6 +70,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pictures.isValid());
         ASSERT_TRUE(programDir.isValid());
+        // No user playlist: the program folder's copy is the default one.
+        ASSERT_TRUE(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         // The program folder holds the default playlist; the language library goes there too.
         QFile::copy(test::BinDir() + QStringLiteral("/liblangres.so"), programDir.filePath(QStringLiteral("liblangres.so")));
         p = std::make_unique<test::Program>(TStartup{programDir.path(), QString()});
@@ -114,7 +117,7 @@ protected:
     }
     QString counter() { return form().Label1->text(); }
 
-    QTemporaryDir pictures, programDir;
+    QTemporaryDir pictures, programDir, dataHome;
     std::unique_ptr<test::Program> p;
     std::unique_ptr<SlideWatcher> watcher;
     uint32_t seed = 49530250;
@@ -217,16 +220,13 @@ TEST_F(SlideShowTest, ManualModeAdvancesOnEveryCharacterKeyOnly) {
     QTest::keyClick(&form(), Qt::Key_Return);
     QTest::keyClick(&form(), Qt::Key_Backspace);
     QTest::keyClick(&form(), Qt::Key_Tab);
+    QTest::keyClick(&form(), 'z');
     EXPECT_EQ(counter(), "8 / 8");
     EXPECT_TRUE(form().isVisible());
     QTest::keyClick(&form(), 'n');
-    QTest::keyClick(&form(), 'z');
     EXPECT_FALSE(form().isVisible()) << "a key after the last slide ends the show";
 }
 
-TEST_F(SlideShowTest, KeysDoNothingInAutomaticModeAndClicksEndTheShow) {
-    makeFolder(4);
-    watch();
 TEST_F(SlideShowTest, EscapeEndsTheShowInEitherMode) {
     makeFolder(4);
     watch();
@@ -242,6 +242,9 @@ TEST_F(SlideShowTest, EscapeEndsTheShowInEitherMode) {
     }
 }
 
+TEST_F(SlideShowTest, KeysDoNothingInAutomaticModeAndClicksEndTheShow) {
+    makeFolder(4);
+    watch();
     options(true, 30);
     start();
     EXPECT_EQ(counter(), "1 / 4");
