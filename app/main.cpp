@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     zapic::TQtServices services;
     zapic::TProgramWindows windows(services);
     services.SetOwner(&windows.MainForm());
+    services.SetTexts([&windows](int number) { return windows.MainForm().GetLangText(number); });
     QObject::connect(&windows.MainForm(), &zapic::TMainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     windows.MainForm().show();
     return application.exec();

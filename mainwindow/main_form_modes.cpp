@@ -57,8 +57,8 @@ void TMainForm::FFHideBtnClick(QObject*) {
     }
 }
 
-void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_); }
+void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_, GetLangText(204)); }
 
-void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_); }
+void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_, GetLangText(204)); }
 
 } // namespace zapic

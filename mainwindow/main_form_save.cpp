@@ -22,14 +22,14 @@ std::string localName(const QString& path) { return QFile::encodeName(path).toSt
 // The shown picture as a bitmap: its own bitmap, or a new one made from its graphic by
 // assignment (JPEG and GIF convert themselves; icons are drawn on a 24-bit bitmap). The shown
 // picture itself is left as it is.
-const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made) {
+const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made, const QString& noPicture) {
     const TGraphic* graphic = image.Picture().Graphic();
     // Writing a 0 x 0 file and calling it saved would lose the user's picture silently.
-    if (!graphic || graphic->Empty()) throw EInvalidGraphic("There is no picture to save");
+    if (!graphic || graphic->Empty()) throw EInvalidGraphic(noPicture.toStdString());
     if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return *bitmap;
     made = std::make_unique<TBitmap>();
     made->Assign(*graphic);
-    if (made->Empty()) throw EInvalidGraphic("There is no picture to save");
+    if (made->Empty()) throw EInvalidGraphic(noPicture.toStdString());
     return *made;
 }
 
@@ -58,13 +58,13 @@ void TMainForm::SaveCurrent() {
 void TMainForm::SaveAsBitmap(const QString& path) {
     SaveDialog1->Options.DefaultExt = QStringLiteral("bmp");
     std::unique_ptr<TBitmap> made;
-    PictureToWrite(*Image1, made).SaveToFile(localName(path));
+    PictureToWrite(*Image1, made, GetLangText(206)).SaveToFile(localName(path));
 }
 
 void TMainForm::SaveAsJPEG(const QString& path) {
     SaveDialog1->Options.DefaultExt = QStringLiteral("jpg");
     std::unique_ptr<TBitmap> made;
-    const TBitmap& bitmap = PictureToWrite(*Image1, made);
+    const TBitmap& bitmap = PictureToWrite(*Image1, made, GetLangText(206));
     TJPEGImage jpeg;
     jpeg.Assign(bitmap);
     // The configuration dialog's controls are the live settings: read them now.

@@ -109,7 +109,7 @@ bool TSaneScanKit::TWAIN_SelectImageSource(QWidget* owner) {
         Report(ScanOpenError());
         return false;
     }
-    TSourceDialog dialog(sources, defaultSource_, owner);
+    TSourceDialog dialog(sources, defaultSource_, owner, Texts);
     emit DialogShown(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return false;
     defaultSource_ = dialog.Chosen();
@@ -139,7 +139,7 @@ TDibHandle TSaneScanKit::AcquireFromSource(QWidget* owner, unsigned) {
 
 void TSaneScanKit::RunSession(QWidget* owner, SANE_Handle handle, const QString& title) {
     TSaneOptions options(*api_, handle);
-    TScanDialog dialog(options, title, owner);
+    TScanDialog dialog(options, title, owner, Texts);
     QEventLoop loop;
     std::atomic<bool> cancel{false};
     std::atomic<bool> cancelSent{false};

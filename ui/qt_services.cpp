@@ -10,13 +10,17 @@
 namespace zapic {
 
 namespace {
-QString captionFor(TMsgDlgType type) {
-    // The platform's own captions of the four kinds of box.
+QString captionFor(TMsgDlgType type, const std::function<QString(int)>& texts) {
+    // The platform's own captions of the four kinds of box, in the program's language.
+    const auto caption = [&texts](int number, const char* english) {
+        QString text = texts ? texts(number) : QString();
+        return text.isEmpty() ? QString::fromLatin1(english) : text;
+    };
     switch (type) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case TMsgDlgType::mtError: return QStringLiteral("Error");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::mtWarning: return caption(200, "Warning");
+    case TMsgDlgType::mtError: return caption(201, "Error");
+    case TMsgDlgType::mtInformation: return caption(202, "Information");
+    case TMsgDlgType::mtConfirmation: return caption(203, "Confirm");
     case TMsgDlgType::mtCustom: break;
     }
     return QApplication::applicationDisplayName();
@@ -92,7 +96,7 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 TModalResult TQtServices::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    QMessageBox box(iconFor(type), captionFor(type), text, QMessageBox::NoButton, owner_);
+    QMessageBox box(iconFor(type), captionFor(type, texts_), text, QMessageBox::NoButton, owner_);
     for (const auto& b : kButtons)
         if (buttons & b.button) box.addButton(b.qt);
     if (buttons == 0) box.addButton(QMessageBox::Ok);
