@@ -11,7 +11,6 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapic"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zapic"));
     QApplication::setOrganizationName(QStringLiteral("Holmvarde"));
     QApplication::setDesktopFileName(QStringLiteral("zapic"));
     QApplication::setWindowIcon(zapic::ProgramIcon("MAINICON"));
