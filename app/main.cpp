@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     zapic::StartupMark("Qt set up");
     QApplication::setApplicationName(QStringLiteral("Zapic"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zapic"));
     QApplication::setOrganizationName(QStringLiteral("Holmvarde"));
     QApplication::setDesktopFileName(QStringLiteral(ZAPIC_APP_ID));
     QApplication::setWindowIcon(zapic::ProgramIcon("MAINICON"));
@@ -30,6 +29,7 @@ int main(int argc, char** argv) {
     zapic::TProgramWindows windows(services);
     zapic::StartupMark("windows created");
     services.SetOwner(&windows.MainForm());
+    services.SetTexts([&windows](int number) { return windows.MainForm().GetLangText(number); });
     QObject::connect(&windows.MainForm(), &zapic::TMainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     windows.MainForm().show();
     // For the check of an installed copy: the window closes by itself this many milliseconds

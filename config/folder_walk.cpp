@@ -43,7 +43,8 @@ struct Walk {
         if (DIR* dir = opendir(path.c_str())) {
             while (const dirent* entry = readdir(dir)) {
                 std::string name = entry->d_name;
-                if (name == "." || name == "..") continue;
+                // Dot-files and dot-folders are hidden ones: neither added nor entered.
+                if (name.empty() || name[0] == '.') continue;
                 names.emplace_back(std::move(name), entry->d_type);
             }
             closedir(dir);

@@ -1,5 +1,6 @@
 #include "config/playlist_file.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "config/playlist_text.h"
@@ -7,6 +8,16 @@
 #include "platform/stream.h"
 
 namespace zapic {
+
+QString UserPlaylistFile() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!base.startsWith(QLatin1Char('/'))) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (!home.startsWith(QLatin1Char('/'))) return {};
+        base = home + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/Holmvarde/playlist.zpl"));
+}
 
 QStringList ReadPlaylistFile(const QString& path) {
     const std::string name = QFile::encodeName(path).toStdString();

@@ -9,6 +9,10 @@ namespace zapic {
 // Larger playlist files are refused rather than read.
 inline constexpr int64_t kMaxPlaylistFileBytes = int64_t(64) << 20;
 
+// The user's own default playlist: "$XDG_DATA_HOME/Holmvarde/playlist.zpl", or under
+// "~/.local/share" when XDG_DATA_HOME is unset or relative; empty when neither is known.
+QString UserPlaylistFile();
+
 // Raises EFOpenError "Cannot open file %s" when the file cannot be read.
 QStringList ReadPlaylistFile(const QString& path);
 // Raises EFCreateError "Cannot create file %s" when the file cannot be written; the target is

@@ -30,6 +30,7 @@ Tseldir::Tseldir(TForms& forms, QWidget* parent) : QDialog(parent), forms_(forms
     dirtoadd->setObjectName(QStringLiteral("dirtoadd"));
     dirtoadd->setGeometry(8, 40, 297, 225);
     dirtoadd->SetItemHeight(17);
+    dirtoadd->SetOpenOnDoubleClick(true);
     RzDriveComboBox1->SetDirList(dirtoadd);
     connect(dirtoadd, &TDirectoryListBox::DirectoryChanged, this,
             [this] { RzDriveComboBox1->ShowDriveOf(dirtoadd->Directory()); });

@@ -56,14 +56,13 @@ QAction* ZoomItem(const TMainForm& m, int zoom) {
     }
 }
 
-// The window's edges and size as it stands when it is not maximised.
+// The client area's place and size as it stands when it is not maximised. The client area, not
+// the frame: the window is placed by it again at the next start, before any frame exists, so a
+// frame position stored here would come back one frame off at every run.
 QRect RestoredPlacement(const TMainForm& m) {
     if (m.FullScreen) return QRect(m.SavedLeft, m.SavedTop, m.SavedClientWidth, m.SavedClientHeight);
     const QRect normal = m.normalGeometry();
-    if (!normal.isValid()) return QRect(m.x(), m.y(), m.width(), m.height());
-    // normalGeometry() holds the client area; the stored edges are those of the frame.
-    const QPoint frame = m.pos() - m.geometry().topLeft();
-    return QRect(normal.topLeft() + frame, normal.size());
+    return normal.isValid() ? normal : m.geometry();
 }
 
 } // namespace
@@ -97,7 +96,7 @@ void SaveSettings(TForms& forms) {
         // A maximised run stores the restored placement too, so that a key written only by
         // maximised runs still reads completely.
         const bool maximised = m.isMaximized() || m.isFullScreen() || m.FullScreen;
-        const QRect placement = maximised ? RestoredPlacement(m) : QRect(m.x(), m.y(), m.width(), m.height());
+        const QRect placement = maximised ? RestoredPlacement(m) : m.geometry();
         store.WriteInteger("wy", placement.y());
         store.WriteInteger("wx", placement.x());
         store.WriteInteger("ww", placement.width());
@@ -117,10 +116,16 @@ void LoadSettings(TForms& forms) {
     store.RootKey = THKey::HKEY_LOCAL_MACHINE;
     if (!store.OpenKey(kSettingsKey, false) && !store.OpenKeyReadOnly(kSettingsKey)) return;
     try {
-        m.move(m.x(), store.ReadInteger("wy"));
-        m.move(store.ReadInteger("wx"), m.y());
-        m.resize(store.ReadInteger("ww"), m.height());
-        m.resize(m.width(), store.ReadInteger("wh"));
+        // The client area's place and size, as SaveSettings stored them.
+        QRect placement = m.geometry();
+        placement.moveTop(store.ReadInteger("wy"));
+        m.setGeometry(placement);
+        placement.moveLeft(store.ReadInteger("wx"));
+        m.setGeometry(placement);
+        placement.setWidth(store.ReadInteger("ww"));
+        m.setGeometry(placement);
+        placement.setHeight(store.ReadInteger("wh"));
+        m.setGeometry(placement);
         if (store.ReadBool("Maximized")) {
             m.setWindowState(m.windowState() | Qt::WindowMaximized);
         } else {

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "config/color_button.h"
 #include "config/folder_walk.h"
@@ -316,7 +319,9 @@ void TSetupForm::Button1Click(QObject*) {
     JPEGGray->setChecked(saved.Grayscale);
     Autoslide->setChecked(saved.RunAutomatically);
     AutoslideClick(Autoslide);
+    cancelling_ = true;
     close();
+    cancelling_ = false;
 }
 
 void TSetupForm::showEvent(QShowEvent* event) {
@@ -329,7 +334,9 @@ void TSetupForm::showEvent(QShowEvent* event) {
 }
 
 void TSetupForm::closeEvent(QCloseEvent* event) {
-    if (FormClose()) {
+    // Cancel closes even when the playlist could not be written: the failure has been reported.
+    const bool cancelled = std::exchange(cancelling_, false);
+    if (FormClose() || cancelled) {
         event->accept();
     } else {
         event->ignore();
@@ -347,19 +354,29 @@ bool TSetupForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --- the playlist editor ---------------------------------------------------------------------
 
-QString TSetupForm::DefaultPlaylistFile() const {
+QString TSetupForm::DefaultPlaylistFile() const { return UserPlaylistFile(); }
+
+QString TSetupForm::ShippedPlaylistFile() const {
     return forms_.MainForm->ProgramFolder() + QStringLiteral("playlist.zpl");
 }
 
 void TSetupForm::LoadDefaultPlaylist() {
+    // The program folder's copy stands in until the user has a playlist of their own.
+    const QString own = DefaultPlaylistFile();
+    const QString path = !own.isEmpty() && QFileInfo::exists(own) ? own : ShippedPlaylistFile();
     try {
-        PlayList->SetItems(ReadPlaylistFile(DefaultPlaylistFile()));
+        PlayList->SetItems(ReadPlaylistFile(path));
     } catch (const std::exception& error) {
         qCDebug(lcSetup) << "default playlist not read:" << error.what();
     }
 }
 
-void TSetupForm::SaveDefaultPlaylist() { WritePlaylistFile(DefaultPlaylistFile(), PlayList->Items()); }
+void TSetupForm::SaveDefaultPlaylist() {
+    const QString path = DefaultPlaylistFile();
+    if (path.isEmpty()) ThrowCreateError("playlist.zpl");
+    QDir().mkpath(QFileInfo(path).path());
+    WritePlaylistFile(path, PlayList->Items());
+}
 
 void TSetupForm::ShowEntryCount() { entries->setText(QString::number(PlayList->Count()) + EntriesSuffix); }
 

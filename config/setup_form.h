@@ -100,7 +100,10 @@ public:
     } SavedOptions;
 
     // --- playlist operations
+    // The user's default playlist, which every way out of the dialog writes.
     QString DefaultPlaylistFile() const;
+    // The copy beside the program, read only while the user has none.
+    QString ShippedPlaylistFile() const;
     // Refills the list from the default playlist file; any failure leaves the list as it was.
     void LoadDefaultPlaylist();
     // Writes the list to the default playlist file; raises EFCreateError when it cannot.
@@ -113,7 +116,8 @@ public:
     // --- event handlers
     void FormCreate();
     void FormShow();
-    // False when the dialog stays open (the default playlist could not be written).
+    // False when the default playlist could not be written: OK and the title bar's close then
+    // keep the dialog open, Cancel closes it all the same.
     bool FormClose();
     void PageControl1Change(QObject* sender);
     void AutoslideClick(QObject* sender);
@@ -137,6 +141,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TForms& forms_;
+    bool cancelling_ = false;
 
 private:
     void BuildGeneralPage();

@@ -50,8 +50,7 @@ void TSetupForm::asocGIFClick(QObject* sender) {
     } catch (const EAssociationError& error) {
         // Saying it is done when nothing was written would leave the user wondering why files
         // still open elsewhere.
-        forms_.Services->MessageDlg(QStringLiteral("%1 files could not be associated with Zapic: %2")
-                                        .arg(kind, QString::fromUtf8(error.what())),
+        forms_.Services->MessageDlg(GetLangText(205).arg(kind, QString::fromUtf8(error.what())),
                                     TMsgDlgType::mtError, mbOK);
         return;
     }

@@ -1,6 +1,7 @@
 // Bringing pictures into Image1 and zooming them: the file list, the command line, drops.
 #include <QAction>
 #include <QFile>
+#include <QScrollBar>
 
 #include "mainwindow/gif_loading.h"
 #include "mainwindow/main_form.h"
@@ -26,6 +27,12 @@ std::string localName(const QString& path) { return QFile::encodeName(path).toSt
 
 // UI text shown in the status bar when a picture was damaged and only part of it could be shown.
 constexpr int DamagedPictureText = 240;
+
+// A new picture starts at its top left, whatever part of the previous one was in view.
+void scrollHome(TScrollBox& box) {
+    box.horizontalScrollBar()->setValue(0);
+    box.verticalScrollBar()->setValue(0);
+}
 } // namespace
 
 // The last status panel tells whether the shown picture is only what decoded of a damaged file.
@@ -103,6 +110,7 @@ void TMainForm::LoadFile() {
     Image1->SetAutoSize(false);
     RefreshZoom();
     Image1->show();
+    scrollHome(*ScrollBox1);
 }
 
 void TMainForm::LoadJPEGFile() {
@@ -126,6 +134,7 @@ void TMainForm::MeasureOpenedPicture() {
     NaturalWidth = Image1->Width();
     NaturalHeight = Image1->Height();
     RefreshZoom();
+    scrollHome(*ScrollBox1);
 }
 
 void TMainForm::OpenCommandLine() {
@@ -148,6 +157,8 @@ void TMainForm::OpenCommandLine() {
 void TMainForm::FileDrag1Drop(QObject*) {
     SetWindowIconByName("MAINICON");
     if (FileDrag1->FileCount() == 0) return;
+    // An unsaved scan is offered for saving before the dropped picture replaces it.
+    checkSaveState();
     const QString path = FileDrag1->Files().first();
     try {
         Image1->Picture().LoadFromFile(localName(path));

@@ -1,5 +1,7 @@
 // Full screen, hiding the file-finder pane, and help.
 #include <QAction>
+#include <QShortcut>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -23,6 +25,16 @@ void TMainForm::SpeedButton2Click(QObject*) {
         SavedTop = geometry().y();
         showFullScreen();
         FullScreen = true;
+        // Escape leaves full screen, as in every full-screen program here; it is free otherwise.
+        auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"));
+        if (!escape) {
+            escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+            escape->setObjectName(QStringLiteral("LeaveFullScreen"));
+            connect(escape, &QShortcut::activated, this, [this] {
+                if (FullScreen) Guarded([&] { SpeedButton2Click(FullScrBtn); });
+            });
+        }
+        escape->setEnabled(true);
     } else {
         ToolBar1->show();
         CoolBar1->show();
@@ -31,6 +43,7 @@ void TMainForm::SpeedButton2Click(QObject*) {
         showNormal();
         setGeometry(SavedLeft, SavedTop, SavedClientWidth, SavedClientHeight);
         FullScreen = false;
+        if (auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"))) escape->setEnabled(false);
     }
 }
 
@@ -44,8 +57,8 @@ void TMainForm::FFHideBtnClick(QObject*) {
     }
 }
 
-void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_); }
+void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_, GetLangText(204)); }
 
-void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_); }
+void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_, GetLangText(204)); }
 
 } // namespace zapic

@@ -26,15 +26,16 @@ std::string localName(const QString& path) { return QFile::encodeName(path).toSt
 // assignment (JPEG and GIF convert themselves; icons are drawn on a 24-bit bitmap). The shown
 // picture itself is left as it is. Formats without alpha get the picture as shown: put over
 // the pane's background colour.
-const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made, bool keepAlpha = false) {
+const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made, const QString& noPicture,
+                              bool keepAlpha = false) {
     const TGraphic* graphic = image.Picture().Graphic();
     // Writing a 0 x 0 file and calling it saved would lose the user's picture silently.
-    if (!graphic || graphic->Empty()) throw EInvalidGraphic("There is no picture to save");
+    if (!graphic || graphic->Empty()) throw EInvalidGraphic(noPicture.toStdString());
     const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
     if (!bitmap) {
         made = std::make_unique<TBitmap>();
         made->Assign(*graphic);
-        if (made->Empty()) throw EInvalidGraphic("There is no picture to save");
+        if (made->Empty()) throw EInvalidGraphic(noPicture.toStdString());
         bitmap = made.get();
     }
     if (bitmap->HasAlpha() && !keepAlpha) {
@@ -71,13 +72,13 @@ void TMainForm::SaveCurrent() {
 void TMainForm::SaveAsBitmap(const QString& path) {
     SaveDialog1->Options.DefaultExt = QStringLiteral("bmp");
     std::unique_ptr<TBitmap> made;
-    PictureToWrite(*Image1, made).SaveToFile(localName(path));
+    PictureToWrite(*Image1, made, GetLangText(206)).SaveToFile(localName(path));
 }
 
 void TMainForm::SaveAsJPEG(const QString& path) {
     SaveDialog1->Options.DefaultExt = QStringLiteral("jpg");
     std::unique_ptr<TBitmap> made;
-    const TBitmap& bitmap = PictureToWrite(*Image1, made);
+    const TBitmap& bitmap = PictureToWrite(*Image1, made, GetLangText(206));
     TJPEGImage jpeg;
     jpeg.Assign(bitmap);
     // The configuration dialog's controls are the live settings: read them now.
@@ -96,7 +97,7 @@ void TMainForm::SaveAsPNG(const QString& path) {
     SaveDialog1->Options.DefaultExt = QStringLiteral("png");
     std::unique_ptr<TBitmap> made;
     TPNGImage png;
-    png.Assign(PictureToWrite(*Image1, made, true));
+    png.Assign(PictureToWrite(*Image1, made, GetLangText(206), true));
     png.SaveToFile(localName(path));
 }
 
@@ -104,7 +105,7 @@ void TMainForm::SaveAsWebP(const QString& path) {
     SaveDialog1->Options.DefaultExt = QStringLiteral("webp");
     std::unique_ptr<TBitmap> made;
     TWebPImage webp;
-    webp.Assign(PictureToWrite(*Image1, made, true));
+    webp.Assign(PictureToWrite(*Image1, made, GetLangText(206), true));
     if (const TLiveSettings* settings = forms_.Settings) webp.SetCompressionQuality(settings->JPEGQuality());
     webp.SaveToFile(localName(path));
 }

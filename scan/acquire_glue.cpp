@@ -74,6 +74,7 @@ TScanKit& ScanKitOf(TMainForm& form) {
     if (TScanKit* kit = FindKit(form)) return *kit;
     auto* kit = new TSaneScanKit(CreateSystemSaneApi());
     kit->SetDefaultSource(StoredScanSource());
+    kit->Texts = [&form](int number) { return form.GetLangText(number); };
     Adopt(form, kit);
     return *kit;
 }

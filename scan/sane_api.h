@@ -28,7 +28,7 @@ public:
     virtual std::string StatusText(SANE_Status status) = 0;
 };
 
-// The system's libsane.
-std::unique_ptr<TSaneApi> CreateSystemSaneApi();
+// The system's libsane, loaded at run time; empty when it is not installed (or lacks a call).
+std::unique_ptr<TSaneApi> CreateSystemSaneApi(const char* library = "libsane.so.1");
 
 } // namespace zapic

@@ -73,6 +73,11 @@ void TSaneScanKit::Report(const QString& text) {
 }
 
 bool TSaneScanKit::OpenManager() {
+    // No library: SANE is not installed.
+    if (!api_) {
+        Report(ScanLoadError());
+        return false;
+    }
     SANE_Int version = 0;
     const SANE_Status status = api_->Init(&version);
     if (status != SANE_STATUS_GOOD) {
@@ -104,7 +109,7 @@ bool TSaneScanKit::TWAIN_SelectImageSource(QWidget* owner) {
         Report(ScanOpenError());
         return false;
     }
-    TSourceDialog dialog(sources, defaultSource_, owner);
+    TSourceDialog dialog(sources, defaultSource_, owner, Texts);
     emit DialogShown(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return false;
     defaultSource_ = dialog.Chosen();
@@ -134,7 +139,7 @@ TDibHandle TSaneScanKit::AcquireFromSource(QWidget* owner, unsigned) {
 
 void TSaneScanKit::RunSession(QWidget* owner, SANE_Handle handle, const QString& title) {
     TSaneOptions options(*api_, handle);
-    TScanDialog dialog(options, title, owner);
+    TScanDialog dialog(options, title, owner, Texts);
     QEventLoop loop;
     std::atomic<bool> cancel{false};
     std::atomic<bool> cancelSent{false};

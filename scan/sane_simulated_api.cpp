@@ -1,5 +1,8 @@
 #include "scan/sane_simulated_api.h"
 
+#include <iterator>
+#include <string>
+
 #include <sane/saneopts.h>
 
 #include <algorithm>
@@ -173,8 +176,15 @@ void TSimulatedSaneApi::Cancel(SANE_Handle) {
 }
 
 std::string TSimulatedSaneApi::StatusText(SANE_Status status) {
-    const char* text = sane_strstatus(status);
-    return text ? text : "";
+    // libsane's own texts, so that the simulated library needs none of it.
+    static const char* const texts[] = {
+        "Success",          "Operation not supported",  "Operation was cancelled",
+        "Device busy",      "Invalid argument",         "End of file reached",
+        "Document feeder jammed", "Document feeder out of documents", "Scanner cover is open",
+        "Error during device I/O", "Out of memory",     "Access to resource has been denied",
+    };
+    const auto index = size_t(status);
+    return index < std::size(texts) ? texts[index] : "Unknown SANE status code " + std::to_string(int(status));
 }
 
 } // namespace zapic

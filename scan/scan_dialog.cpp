@@ -35,10 +35,11 @@ const char* UnitSuffix(const SANE_Option_Descriptor* d) {
 
 } // namespace
 
-TScanDialog::TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWidget* parent)
-    : QDialog(parent), options_(options) {
+TScanDialog::TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWidget* parent,
+                         const TScanTextSource& texts)
+    : QDialog(parent), options_(options), texts_(texts) {
     setObjectName(QStringLiteral("ScanDialog"));
-    setWindowTitle(deviceTitle.isEmpty() ? QStringLiteral("Scan") : QStringLiteral("Scan - ") + deviceTitle);
+    setWindowTitle(deviceTitle.isEmpty() ? Text(207, "Scan") : Text(208, "Scan - ") + deviceTitle);
     setModal(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -53,18 +54,18 @@ TScanDialog::TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWid
         source_->setObjectName(QStringLiteral("Source"));
         for (const std::string& s : options_.TextChoices(sourceIndex)) source_->addItem(QString::fromStdString(s));
         if (auto current = options_.Text(sourceIndex)) source_->setCurrentText(QString::fromStdString(*current));
-        form->addRow(QStringLiteral("Document source:"), source_);
+        form->addRow(Text(209, "Document source:"), source_);
     }
     BuildModes();
-    if (mode_) form->addRow(QStringLiteral("Mode:"), mode_);
+    if (mode_) form->addRow(Text(210, "Mode:"), mode_);
     BuildResolution();
-    if (resolution_) form->addRow(QStringLiteral("Resolution:"), resolution_);
-    if (resolutionList_) form->addRow(QStringLiteral("Resolution:"), resolutionList_);
+    if (resolution_) form->addRow(Text(211, "Resolution:"), resolution_);
+    if (resolutionList_) form->addRow(Text(211, "Resolution:"), resolutionList_);
     BuildArea();
-    if (left_) form->addRow(QStringLiteral("Left:"), left_);
-    if (top_) form->addRow(QStringLiteral("Top:"), top_);
-    if (right_) form->addRow(QStringLiteral("Right:"), right_);
-    if (bottom_) form->addRow(QStringLiteral("Bottom:"), bottom_);
+    if (left_) form->addRow(Text(212, "Left:"), left_);
+    if (top_) form->addRow(Text(213, "Top:"), top_);
+    if (right_) form->addRow(Text(214, "Right:"), right_);
+    if (bottom_) form->addRow(Text(215, "Bottom:"), bottom_);
 
     if (options_.Settable(options_.Find(SANE_NAME_PREVIEW))) {
         previewImage_ = new QLabel(this);
@@ -87,17 +88,17 @@ TScanDialog::TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWid
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (previewImage_) {
-        preview_ = new QPushButton(QStringLiteral("&Preview"), this);
+        preview_ = new QPushButton(Text(216, "&Preview"), this);
         preview_->setObjectName(QStringLiteral("PreviewButton"));
         buttons->addWidget(preview_);
         connect(preview_, &QPushButton::clicked, this, [this] {
             if (!scanning_) emit PreviewRequested();
         });
     }
-    scan_ = new QPushButton(QStringLiteral("&Scan"), this);
+    scan_ = new QPushButton(Text(217, "&Scan"), this);
     scan_->setObjectName(QStringLiteral("ScanButton"));
     scan_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(Text(218, "Cancel"), this);
     cancel_->setObjectName(QStringLiteral("CancelButton"));
     buttons->addWidget(scan_);
     buttons->addWidget(cancel_);
@@ -124,11 +125,11 @@ void TScanDialog::BuildModes() {
         if (lineart.empty() && (l == "lineart" || l == "line art" || l == "binary" || l == "black & white")) lineart = m;
     }
     const int eight = hasDepth(8) ? 8 : 0;
-    if (!colour.empty()) modes_.push_back({QStringLiteral("Colour"), colour, eight});
-    if (!grey.empty()) modes_.push_back({QStringLiteral("Grey"), grey, eight});
+    if (!colour.empty()) modes_.push_back({Text(219, "Colour"), colour, eight});
+    if (!grey.empty()) modes_.push_back({Text(220, "Grey"), grey, eight});
     // Devices without a line-art mode often give it as grey at one bit.
-    if (!lineart.empty()) modes_.push_back({QStringLiteral("Line art"), lineart, 0});
-    else if (!grey.empty() && hasDepth(1)) modes_.push_back({QStringLiteral("Line art"), grey, 1});
+    if (!lineart.empty()) modes_.push_back({Text(221, "Line art"), lineart, 0});
+    else if (!grey.empty() && hasDepth(1)) modes_.push_back({Text(221, "Line art"), grey, 1});
     if (modes_.empty()) return;
 
     mode_ = new QComboBox(settings_);
@@ -157,7 +158,7 @@ void TScanDialog::BuildResolution() {
         resolution_->setObjectName(QStringLiteral("Resolution"));
         resolution_->setRange(int(std::ceil(range->Min)), int(std::floor(range->Max)));
         resolution_->setSingleStep(std::max(1, int(std::lround(range->Step))));
-        resolution_->setSuffix(QStringLiteral(" dpi"));
+        resolution_->setSuffix(Text(222, " dpi"));
         resolution_->setValue(int(std::lround(current)));
     } else {
         const std::vector<double> choices = options_.NumberChoices(index);
@@ -165,7 +166,7 @@ void TScanDialog::BuildResolution() {
         resolutionList_ = new QComboBox(settings_);
         resolutionList_->setObjectName(QStringLiteral("Resolution"));
         for (double c : choices) {
-            resolutionList_->addItem(QString::number(c) + QStringLiteral(" dpi"), c);
+            resolutionList_->addItem(QString::number(c) + Text(222, " dpi"), c);
             if (c == current) resolutionList_->setCurrentIndex(resolutionList_->count() - 1);
         }
     }
@@ -226,7 +227,7 @@ void TScanDialog::SetScanning(bool scanning) {
     if (preview_) preview_->setEnabled(!scanning);
     cancel_->setEnabled(true);
     progress_->setValue(0);
-    status_->setText(scanning ? QStringLiteral("Scanning...") : QString());
+    status_->setText(scanning ? Text(223, "Scanning...") : QString());
 }
 
 void TScanDialog::SetProgress(int page, double fraction) {
@@ -236,7 +237,7 @@ void TScanDialog::SetProgress(int page, double fraction) {
         progress_->setRange(0, 100);
         progress_->setValue(int(std::lround(fraction * 100)));
     }
-    status_->setText(page > 0 ? QStringLiteral("Scanning page %1...").arg(page + 1) : QStringLiteral("Scanning..."));
+    status_->setText(page > 0 ? Text(224, "Scanning page %1...").arg(page + 1) : Text(223, "Scanning..."));
 }
 
 void TScanDialog::ShowPreview(const QImage& image) {
@@ -247,7 +248,7 @@ void TScanDialog::ShowPreview(const QImage& image) {
 
 void TScanDialog::reject() {
     if (scanning_) {
-        status_->setText(QStringLiteral("Cancelling..."));
+        status_->setText(Text(225, "Cancelling..."));
         cancel_->setEnabled(false);
         emit CancelRequested();
         return;

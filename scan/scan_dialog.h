@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/sane_options.h"
+#include "scan/scan_messages.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -21,7 +22,8 @@ namespace zapic {
 class TScanDialog : public QDialog {
     Q_OBJECT
 public:
-    TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWidget* parent = nullptr);
+    TScanDialog(TSaneOptions& options, const QString& deviceTitle, QWidget* parent = nullptr,
+                const TScanTextSource& texts = {});
 
     // Puts the controls' values into the device; what it refuses keeps the device's value.
     void ApplySettings();
@@ -55,7 +57,10 @@ private:
     void BuildArea();
     QDoubleSpinBox* AreaBox(const char* option, const char* objectName);
 
+    QString Text(int number, const char* english) const { return ScanText(texts_, number, english); }
+
     TSaneOptions& options_;
+    TScanTextSource texts_;
     std::vector<ModeChoice> modes_;
     QComboBox* source_ = nullptr;
     QComboBox* mode_ = nullptr;

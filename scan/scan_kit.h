@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "scan/scan_messages.h"
+
 namespace zapic {
 
 class TCanvas;
@@ -47,6 +49,8 @@ public:
     // How failures reach the user: a box with this title and text, warning icon, OK button.
     // Tests put a recorder in place.
     std::function<void(const QString& title, const QString& text)> ErrorBox;
+    // The texts of the kit's dialogs, by UI text number.
+    TScanTextSource Texts;
 
 signals:
     // A busy spell began or ended; the windows grey out their scan commands meanwhile.

@@ -8,12 +8,13 @@
 
 namespace zapic {
 
-TSourceDialog::TSourceDialog(const std::vector<TScanSource>& sources, const QString& current, QWidget* parent)
+TSourceDialog::TSourceDialog(const std::vector<TScanSource>& sources, const QString& current, QWidget* parent,
+                             const TScanTextSource& texts)
     : QDialog(parent), sources_(sources) {
     setObjectName(QStringLiteral("SourceDialog"));
-    setWindowTitle(QStringLiteral("Select Source"));
+    setWindowTitle(ScanText(texts, 226, "Select Source"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(sources_.empty() ? QStringLiteral("No scanner was found.") : QStringLiteral("Sources:"), this);
+    auto* label = new QLabel(sources_.empty() ? ScanText(texts, 227, "No scanner was found.") : ScanText(texts, 228, "Sources:"), this);
     layout->addWidget(label);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("SourceList"));
@@ -26,7 +27,8 @@ TSourceDialog::TSourceDialog(const std::vector<TScanSource>& sources, const QStr
     if (list_->currentRow() < 0 && list_->count() > 0) list_->setCurrentRow(0);
     layout->addWidget(list_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Select"));
+    buttons->button(QDialogButtonBox::Ok)->setText(ScanText(texts, 229, "Select"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(ScanText(texts, 218, "Cancel"));
     buttons->button(QDialogButtonBox::Ok)->setEnabled(!sources_.empty());
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "scan/scan_messages.h"
+
 class QListWidget;
 
 namespace zapic {
@@ -16,7 +18,8 @@ struct TScanSource {
 class TSourceDialog : public QDialog {
     Q_OBJECT
 public:
-    TSourceDialog(const std::vector<TScanSource>& sources, const QString& current, QWidget* parent = nullptr);
+    TSourceDialog(const std::vector<TScanSource>& sources, const QString& current, QWidget* parent = nullptr,
+                  const TScanTextSource& texts = {});
     // The name of the chosen source; empty when none is selected.
     QString Chosen() const;
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
@@ -52,7 +53,6 @@ TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent)
     font.setPointSize(8);
     setFont(font);
     setFocusPolicy(Qt::StrongFocus);
-    setWindowState(Qt::WindowMaximized);
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -113,6 +113,7 @@ void TSlideShowForm::FormShow() {
     }
     if (RandomizeSlideshow()) ShuffleSlides();
     NextSlideIndex = 0;
+    slideShownThisRound_ = false;
     setCursor(Qt::BlankCursor);
     ShowClosed = false;
     Timer1->setInterval(1);
@@ -126,6 +127,10 @@ void TSlideShowForm::Timer1Timer(QObject*) {
     Timer1->setInterval(SlideDelaySeconds() * 1000);
     Timer1->stop();
     ShowNextSlide();
+    // A whole round in which no slide loaded (an empty list, missing or damaged files) would
+    // otherwise come round again at once, beeping without end: the next round waits.
+    if (NextSlideIndex >= SlideList.size() && !slideShownThisRound_)
+        Timer1->setInterval(std::max(Timer1->interval(), kIdleRoundMs));
     if (!ShowClosed && RunAutomatically()) Timer1->start();
 }
 
@@ -155,9 +160,11 @@ void TSlideShowForm::ShowNextSlide() {
         }
         if (RandomizeSlideshow()) ShuffleSlides();
         NextSlideIndex = 0;
+        slideShownThisRound_ = false;
     }
     Image1->SetAutoSize(true);
     if (LoadSlide(NextSlideIndex)) {
+        slideShownThisRound_ = true;
         Label1->setText(QString::number(NextSlideIndex + 1) + QStringLiteral(" / ") + QString::number(SlideList.size()));
         Label1->adjustSize();
         Label2->setText(SlideList.at(NextSlideIndex));
@@ -240,11 +247,15 @@ QString TSlideShowForm::SlidePath(const QString& entry) const {
 }
 
 void TSlideShowForm::CoverScreen() {
-    // Maximised is a request to the window manager; without one the window would keep its own
-    // size, so the stage also takes the work area of the main window's screen itself.
+    // The whole screen of the main window, panels included: a full-screen window, which a window
+    // manager puts above its panels. Without a window manager the state is only a wish, so the
+    // stage also takes the screen's bounds itself.
     QScreen* target = forms_.MainForm ? forms_.MainForm->screen() : screen();
-    if (target) setGeometry(target->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (target) {
+        if (windowHandle()) windowHandle()->setScreen(target);
+        setGeometry(target->geometry());
+    }
+    setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowFullScreen);
 }
 
 // --- events ----------------------------------------------------------------------------------
@@ -270,13 +281,18 @@ void TSlideShowForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSlideShowForm::keyPressEvent(QKeyEvent* event) {
+    // Escape ends the show in either mode, as every full-screen program here does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
     QChar key;
     if (!event->text().isEmpty()) {
         key = event->text().front();
     } else {
         // Keys that produce a control character, whether or not the platform puts it in text.
         switch (event->key()) {
-        case Qt::Key_Escape: key = QChar(0x1B); break;
         case Qt::Key_Return:
         case Qt::Key_Enter: key = QChar(0x0D); break;
         case Qt::Key_Backspace: key = QChar(0x08); break;

@@ -92,6 +92,10 @@ private:
     // so a show of same-sized photos reuses two buffers instead of allocating one per slide.
     std::unique_ptr<TBitmap> spareBitmap_;
     bool pressed_ = false; // the left button went down on the stage
+    bool slideShownThisRound_ = false;
+    // The wait before a round that follows one in which no slide loaded: the delay's first-run
+    // value.
+    static constexpr int kIdleRoundMs = 5000;
 };
 
 } // namespace zapic

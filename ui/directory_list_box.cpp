@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -31,15 +33,24 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { StopFollowing(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (!current.isValid() || entering_) return;
-                QString path = model_->filePath(current);
-                if (path == directory_) return;
-                try {
-                    SetDirectory(path);
-                } catch (const Exception&) {
-                    // A folder that cannot be entered stays unselected; the tree keeps its place.
-                }
+                if (!current.isValid() || entering_ || openOnDoubleClick_) return;
+                Open(current);
             });
+}
+
+void TDirectoryListBox::Open(const QModelIndex& index) {
+    QString path = model_->filePath(index);
+    if (path == directory_) return;
+    try {
+        SetDirectory(path);
+    } catch (const Exception&) {
+        // A folder that cannot be entered stays unselected; the tree keeps its place.
+    }
+}
+
+void TDirectoryListBox::SetOpenOnDoubleClick(bool on) {
+    openOnDoubleClick_ = on;
+    setExpandsOnDoubleClick(!on);
 }
 
 void TDirectoryListBox::SetItemHeight(int height) {
@@ -69,8 +80,20 @@ void TDirectoryListBox::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
 }
 
+void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (!openOnDoubleClick_ || event->button() != Qt::LeftButton) return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) Open(index);
+}
+
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
     StopFollowing();
+    if (openOnDoubleClick_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        Open(currentIndex());
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

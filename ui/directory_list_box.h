@@ -28,6 +28,8 @@ public:
     // Raises EInOutError when the folder cannot be entered.
     void SetDirectory(const QString& directory);
     void SetItemHeight(int height);
+    // A single click only highlights a folder; a double click or Enter opens it.
+    void SetOpenOnDoubleClick(bool on);
 
 signals:
     void DirectoryChanged();
@@ -35,11 +37,13 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void Enter(const QString& directory);
+    void Open(const QModelIndex& index);
     void Reveal();
     void QueueReveal();
     void StopFollowing() { following_ = false; }
@@ -49,6 +53,7 @@ private:
     QString drive_;
     QString directory_;
     bool entering_ = false;
+    bool openOnDoubleClick_ = false;
     bool revealPending_ = false;
     // While the model lists folders around the current one, rows come and go above it; it is
     // brought back into view after each change until the user scrolls or picks.

@@ -71,7 +71,8 @@ void TFileListBox::SetMask(const QString& mask) {
 void TFileListBox::Update() {
     QStringList names;
     if (!directory_.isEmpty()) {
-        QDirIterator it(directory_, QDir::Files | QDir::Hidden | QDir::System);
+        // Dot-files stay out of the list, as on every file list of this desktop.
+        QDirIterator it(directory_, QDir::Files | QDir::System);
         while (it.hasNext()) {
             it.next();
             QString name = it.fileName();

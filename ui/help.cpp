@@ -8,9 +8,9 @@
 namespace zapic {
 
 namespace {
-void OpenHelpPage(TServices& services, const QString& page) {
+void OpenHelpPage(TServices& services, const QString& page, const QString& failure) {
     if (QFileInfo(page).isFile() && services.OpenWithDesktop(page)) return;
-    services.MessageDlg(QStringLiteral("Cannot open the help file %1.").arg(page), TMsgDlgType::mtError, mbOK);
+    services.MessageDlg(QString(failure).replace(QStringLiteral("%1"), page), TMsgDlgType::mtError, mbOK);
 }
 } // namespace
 
@@ -21,8 +21,12 @@ QString HelpIndexFile(const QString& helpFile) {
     return info.dir().filePath(name);
 }
 
-void ShowHelpContents(TServices& services, const QString& helpFile) { OpenHelpPage(services, helpFile); }
+void ShowHelpContents(TServices& services, const QString& helpFile, const QString& failure) {
+    OpenHelpPage(services, helpFile, failure);
+}
 
-void ShowHelpIndex(TServices& services, const QString& helpFile) { OpenHelpPage(services, HelpIndexFile(helpFile)); }
+void ShowHelpIndex(TServices& services, const QString& helpFile, const QString& failure) {
+    OpenHelpPage(services, HelpIndexFile(helpFile), failure);
+}
 
 } // namespace zapic

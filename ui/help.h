@@ -13,7 +13,8 @@ QString HelpIndexFile(const QString& helpFile);
 // Open the help at its table of contents or at its keyword index. A help file that is missing
 // or that nothing could open is reported with an error box, since no help viewer is there to
 // say so.
-void ShowHelpContents(TServices& services, const QString& helpFile);
-void ShowHelpIndex(TServices& services, const QString& helpFile);
+// say so. `failure` is the box's text, with %1 for the page.
+void ShowHelpContents(TServices& services, const QString& helpFile, const QString& failure);
+void ShowHelpIndex(TServices& services, const QString& helpFile, const QString& failure);
 
 } // namespace zapic

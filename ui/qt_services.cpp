@@ -5,20 +5,22 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace zapic {
 
 namespace {
-QString captionFor(TMsgDlgType type) {
-    // The platform's own captions of the four kinds of box.
+QString captionFor(TMsgDlgType type, const std::function<QString(int)>& texts) {
+    // The platform's own captions of the four kinds of box, in the program's language.
+    const auto caption = [&texts](int number, const char* english) {
+        QString text = texts ? texts(number) : QString();
+        return text.isEmpty() ? QString::fromLatin1(english) : text;
+    };
     switch (type) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case TMsgDlgType::mtError: return QStringLiteral("Error");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::mtWarning: return caption(200, "Warning");
+    case TMsgDlgType::mtError: return caption(201, "Error");
+    case TMsgDlgType::mtInformation: return caption(202, "Information");
+    case TMsgDlgType::mtConfirmation: return caption(203, "Confirm");
     case TMsgDlgType::mtCustom: break;
     }
     return QApplication::applicationDisplayName();
@@ -94,7 +96,7 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 TModalResult TQtServices::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    QMessageBox box(iconFor(type), captionFor(type), text, QMessageBox::NoButton, owner_);
+    QMessageBox box(iconFor(type), captionFor(type, texts_), text, QMessageBox::NoButton, owner_);
     for (const auto& b : kButtons)
         if (buttons & b.button) box.addButton(b.qt);
     if (buttons == 0) box.addButton(QMessageBox::Ok);
@@ -126,15 +128,11 @@ std::optional<QColor> TQtServices::ChooseColor(const QColor& initial) {
 }
 
 void TQtServices::PlaySound(TSound sound) {
-    // freedesktop sound events through libcanberra's player when the desktop has it, else the
-    // display's bell. The player is started with an argument vector and left to finish alone.
+    // freedesktop sound events through the one player, else the display's bell.
     const char* event = sound == TSound::CriticalStop  ? "dialog-error"
                         : sound == TSound::Exclamation ? "dialog-warning"
                                                        : "bell";
-    const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
-    if (!player.isEmpty() && QProcess::startDetached(player, {QStringLiteral("-i"), QString::fromLatin1(event)}))
-        return;
-    QApplication::beep();
+    if (sounds_.Play(event) == TSoundPlayer::TResult::Unavailable) QApplication::beep();
 }
 
 bool TQtServices::OpenWithDesktop(const QString& fileOrUrl) {

@@ -2,8 +2,10 @@
 // The services as the desktop gives them: Qt dialogs, freedesktop sounds, QDesktopServices.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "ui/services.h"
+#include "ui/sound_player.h"
 
 namespace zapic {
 
@@ -12,6 +14,8 @@ public:
     // Dialogs are owned by `owner` when it is set (it may be set later).
     explicit TQtServices(QWidget* owner = nullptr) : owner_(owner) {}
     void SetOwner(QWidget* owner) { owner_ = owner; }
+    // UI texts by number, for the boxes' captions; English while it is unset or a text is empty.
+    void SetTexts(std::function<QString(int number)> texts) { texts_ = std::move(texts); }
 
     TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ShowException(const QString& message) override;
@@ -23,6 +27,8 @@ public:
 
 private:
     QPointer<QWidget> owner_;
+    TSoundPlayer sounds_;
+    std::function<QString(int)> texts_;
 };
 
 // "Text (*.a *.b)|*.a;*.b|..." as Qt's name filters, one per entry.

@@ -11,11 +11,14 @@
 namespace zapic::test {
 
 void ConfigTest::SetUp() {
-    ASSERT_TRUE(programDir.isValid() && configDir.isValid() && scratchDir.isValid());
+    ASSERT_TRUE(programDir.isValid() && configDir.isValid() && dataDir.isValid() && scratchDir.isValid());
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_BIN_DIR "/liblangres.so"), programFile("liblangres.so")));
     hadXdg_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     savedXdg_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+    hadData_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    savedData_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir.path()));
     Start();
 }
 
@@ -25,6 +28,11 @@ void ConfigTest::TearDown() {
         qputenv("XDG_CONFIG_HOME", savedXdg_);
     } else {
         qunsetenv("XDG_CONFIG_HOME");
+    }
+    if (hadData_) {
+        qputenv("XDG_DATA_HOME", savedData_);
+    } else {
+        qunsetenv("XDG_DATA_HOME");
     }
 }
 

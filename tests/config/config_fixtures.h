@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows over scripted services, with a program folder of their own (holding a
-// copy of the language library) and the settings store in a temporary XDG_CONFIG_HOME.
+// copy of the language library), the settings store in a temporary XDG_CONFIG_HOME and the
+// user's data (the default playlist) in a temporary XDG_DATA_HOME.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -41,17 +42,18 @@ protected:
     QString programFile(const QString& name) const { return programDir.filePath(name); }
     QString settingsFile() const;
     QString scratch(const QString& name) const { return scratchDir.filePath(name); }
+    QString userPlaylist() const { return dataDir.filePath(QStringLiteral("Holmvarde/playlist.zpl")); }
     // Writes bytes to a file, making its folder.
     static void WriteBytes(const QString& path, const QByteArray& bytes);
     static QByteArray ReadBytes(const QString& path);
 
-    QTemporaryDir programDir, configDir, scratchDir;
+    QTemporaryDir programDir, configDir, dataDir, scratchDir;
     TScriptedServices services;
     std::unique_ptr<TProgramWindows> windows;
 
 private:
-    QByteArray savedXdg_;
-    bool hadXdg_ = false;
+    QByteArray savedXdg_, savedData_;
+    bool hadXdg_ = false, hadData_ = false;
 };
 
 } // namespace zapic::test

@@ -234,27 +234,8 @@ TEST_F(OpenAssociateTest, AFolderThatCannotBeWrittenIsReportedWithItsPath) {
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// The dialog's buttons, through the handler.
-class AssociationButtonsTest : public test::ConfigTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dataDir.isValid());
-        hadData_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        savedData_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir.path()));
-        test::ConfigTest::SetUp();
-    }
-    void TearDown() override {
-        test::ConfigTest::TearDown();
-        if (hadData_) qputenv("XDG_DATA_HOME", savedData_);
-        else qunsetenv("XDG_DATA_HOME");
-    }
-    QTemporaryDir dataDir;
-
-private:
-    QByteArray savedData_;
-    bool hadData_ = false;
-};
+// The dialog's buttons, through the handler; the fixture's XDG_DATA_HOME takes what they write.
+class AssociationButtonsTest : public test::ConfigTest {};
 
 TEST_F(AssociationButtonsTest, JPEGButtonAssociatesBothExtensionsAndConfirms) {
     if (!HaveXdgMime()) GTEST_SKIP() << "xdg-mime is not installed";

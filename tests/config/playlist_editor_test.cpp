@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "gif/gif_register.h"
 #include "platform/register_formats.h"
 #include "config/play_list_box.h"
+#include "config/playlist_file.h"
 #include "config/playlist_text.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
@@ -48,6 +50,25 @@ TEST(PlaylistText, LinesEndAtCrLfLoneCrOrLoneLfAndANulEndsTheText) {
     for (const Case& c : cases) EXPECT_EQ(parse(c.bytes), c.entries) << c.name;
     EXPECT_EQ(FormatPlaylistText({"b", "", "a"}), "b\r\n\r\na\r\n");
     EXPECT_EQ(FormatPlaylistText({}), "");
+}
+
+TEST(PlaylistFile, TheUsersCopyLiesUnderTheDataHome) {
+    const QByteArray data = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME");
+    struct Case {
+        const char *dataHome, *home, *expected;
+    } cases[] = {
+        {"/d/", "/h", "/d/Holmvarde/playlist.zpl"},
+        {"", "/h", "/h/.local/share/Holmvarde/playlist.zpl"},
+        {"relative", "/h", "/h/.local/share/Holmvarde/playlist.zpl"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        qputenv("XDG_DATA_HOME", c.dataHome);
+        qputenv("HOME", c.home);
+        EXPECT_EQ(UserPlaylistFile(), QString::fromLatin1(c.expected)) << c.dataHome << " " << c.home;
+    }
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("HOME", home);
 }
 
 TEST(FolderWalk, TakesEveryPictureExtensionOfTheRegistry) {
@@ -132,7 +153,9 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
 }
 
 TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly) {
-    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg"})
+    // Dot-files and dot-folders are hidden: none of them shows up below.
+    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg",
+                          ".hidden.jpg", "sub/.h.bmp", ".dot/h.jpg", "sub/.dot/i.jpg"})
         touch(QString::fromLatin1(f));
     ASSERT_TRUE(QDir(scratchDir.path()).mkdir("folder.jpg"));
     // A link back up (a loop) and a link to a folder outside: neither is entered.
@@ -180,6 +203,33 @@ TEST_F(PlaylistEditorTest, ThePickerAddsTheChosenFolderOnOkAndNothingOnCancel) {
     EXPECT_EQ(names(s.PlayList->Items()), QStringList({"inner/two.bmp", "one.jpg"}));
     EXPECT_EQ(s.entries->text(), "2 entries");
     s.close();
+}
+
+TEST_F(PlaylistEditorTest, ThePickersSingleClickSelectsAndADoubleClickOpens) {
+    touch("inner/two.bmp");
+    Tseldir& p = picker();
+    p.show();
+    p.dirtoadd->SetDirectory(scratchDir.path());
+    auto* model = qobject_cast<QFileSystemModel*>(p.dirtoadd->model());
+    ASSERT_NE(model, nullptr);
+    const QString inner = QDir::cleanPath(scratch("inner"));
+    QModelIndex row;
+    QTRY_VERIFY_WITH_TIMEOUT((row = model->index(inner)).isValid() && p.dirtoadd->visualRect(row).isValid(), 5000);
+    const QPoint at = p.dirtoadd->visualRect(row).center();
+
+    QTest::mouseClick(p.dirtoadd->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(p.dirtoadd->currentIndex(), row); // highlighted
+    EXPECT_EQ(p.dirtoadd->Directory(), QDir::cleanPath(scratchDir.path()));
+    QTest::mouseDClick(p.dirtoadd->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(p.dirtoadd->Directory(), inner);
+
+    // Enter opens the highlighted folder as well.
+    p.dirtoadd->SetDirectory(scratchDir.path());
+    p.dirtoadd->setCurrentIndex(model->index(inner));
+    EXPECT_EQ(p.dirtoadd->Directory(), QDir::cleanPath(scratchDir.path()));
+    QTest::keyClick(p.dirtoadd, Qt::Key_Return);
+    EXPECT_EQ(p.dirtoadd->Directory(), inner);
+    p.close();
 }
 
 } // namespace

@@ -156,6 +156,8 @@ TEST_F(SettingsTest, AMaximisedCloseStoresTheRestoredPlacementToo) {
     main().show();
     main().move(30, 40);
     main().resize(640, 480);
+    // The client area is stored, the kind the next start places the window by.
+    const QRect client = main().geometry();
     main().showMaximized();
     ASSERT_TRUE(main().isMaximized());
     main().close();
@@ -164,8 +166,8 @@ TEST_F(SettingsTest, AMaximisedCloseStoresTheRestoredPlacementToo) {
     reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
     ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
     EXPECT_TRUE(reg.ReadBool("Maximized"));
-    EXPECT_EQ(reg.ReadInteger("wx"), 30);
-    EXPECT_EQ(reg.ReadInteger("wy"), 40);
+    EXPECT_EQ(reg.ReadInteger("wx"), client.x());
+    EXPECT_EQ(reg.ReadInteger("wy"), client.y());
     EXPECT_EQ(reg.ReadInteger("ww"), 640);
     EXPECT_EQ(reg.ReadInteger("wh"), 480);
     reg.CloseKey();
@@ -176,6 +178,7 @@ TEST_F(SettingsTest, AMaximisedCloseStoresTheRestoredPlacementToo) {
     EXPECT_TRUE(main().isMaximized());
     main().showNormal();
     EXPECT_EQ(main().size(), QSize(640, 480));
+    EXPECT_EQ(main().geometry(), client) << "back where it was, not a frame off";
 }
 
 TEST_F(SettingsTest, ADamagedStoreIsReportedOnceAndReplacedAtTheNextClose) {

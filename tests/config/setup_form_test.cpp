@@ -115,30 +115,55 @@ TEST_F(SetupFormTest, TheChosenColourReachesThePaneOnlyThroughOk) {
     EXPECT_EQ(services.ColorRequests.front(), QColor(1, 2, 3));
 }
 
-TEST_F(SetupFormTest, EveryWayOutWritesTheDefaultPlaylistAndAFailedWriteKeepsTheDialogOpen) {
-    WriteBytes(programFile("playlist.zpl"), "/p/c.jpg\r\n/p/a.jpg\r\n/p/b.jpg\r\n");
+TEST_F(SetupFormTest, TheDefaultPlaylistIsTheUsersOwnAndTheProgramsCopyOnlyStandsIn) {
+    const QByteArray shipped = "/p/c.jpg\r\n/p/a.jpg\r\n/p/b.jpg\r\n";
+    WriteBytes(programFile("playlist.zpl"), shipped);
     TSetupForm& s = setup();
     s.show();
-    EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}));
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"})) << "no user copy yet";
     EXPECT_EQ(s.entries->text(), "3 entries");
     s.PlayList->item(0)->setSelected(true);
     s.Pldelfile->click();
     s.Button1->click();
-    EXPECT_EQ(ReadBytes(programFile("playlist.zpl")), "/p/b.jpg\r\n/p/c.jpg\r\n") << "Cancel still saves the playlist";
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_EQ(ReadBytes(userPlaylist()), "/p/b.jpg\r\n/p/c.jpg\r\n") << "Cancel still saves the playlist";
+    EXPECT_EQ(ReadBytes(programFile("playlist.zpl")), shipped) << "the program folder is never written";
 
-    // A folder where the file should be: the file cannot be created.
-    ASSERT_TRUE(QFile::remove(programFile("playlist.zpl")));
-    ASSERT_TRUE(QDir(programDir.path()).mkdir("playlist.zpl"));
+    // From now on the user's copy is the one read.
+    WriteBytes(userPlaylist(), "/u/z.jpg\r\n");
     s.show();
-    EXPECT_EQ(s.PlayList->Count(), 2) << "an unreadable default playlist leaves the list";
-    s.SlideDelay->setValue(9);
-    s.Button1->click();
-    ASSERT_EQ(services.Exceptions.size(), 1u);
-    EXPECT_EQ(services.Exceptions[0], "Cannot create file " + programFile("playlist.zpl"));
-    EXPECT_TRUE(s.isVisible()) << "the dialog stays open";
-    EXPECT_EQ(s.SlideDelay->value(), 5) << "Cancel has put the options back already";
-    QDir(programDir.path()).rmdir("playlist.zpl");
-    s.close();
+    EXPECT_EQ(s.PlayList->Items(), QStringList({"/u/z.jpg"}));
+    s.Button2->click();
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(services.Exceptions.empty());
+}
+
+TEST_F(SetupFormTest, AFailedWriteIsReportedAndOnlyCancelClosesTheDialog) {
+    // A folder where the file should be: the file cannot be created.
+    ASSERT_TRUE(QDir().mkpath(userPlaylist()));
+    TSetupForm& s = setup();
+    struct Case {
+        const char* way;
+        bool closes;
+    };
+    for (const Case& c : {Case{"ok", false}, Case{"title bar", false}, Case{"cancel", true}}) {
+        SCOPED_TRACE(c.way);
+        services.ClearRecords();
+        s.show();
+        s.SlideDelay->setValue(9);
+        const std::string way = c.way;
+        if (way == "ok") s.Button2->click();
+        if (way == "title bar") s.close();
+        if (way == "cancel") s.Button1->click();
+        ASSERT_EQ(services.Exceptions.size(), 1u);
+        EXPECT_EQ(services.Exceptions[0], "Cannot create file " + userPlaylist());
+        EXPECT_EQ(s.isVisible(), !c.closes);
+    }
+    EXPECT_EQ(s.SlideDelay->value(), 5) << "Cancel has put the options back";
+    // Once the file can be written, OK closes again.
+    ASSERT_TRUE(QDir().rmdir(userPlaylist()));
+    s.show();
+    s.Button2->click();
     EXPECT_FALSE(s.isVisible());
 }
 

@@ -14,6 +14,8 @@
 #include "config/setup_form.h"
 #include "mainwindow/about_box.h"
 #include "mainwindow/main_form.h"
+#include "scan/source_dialog.h"
+#include "ui/image_control.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/lang_text.h"
 
@@ -47,6 +49,37 @@ TEST(LangText, ExchangingTheLibraryChangesTheLanguage) {
     test::Program english;
     EXPECT_EQ(english.form().ZoomFit->text(), "Zoom to Fit");
     EXPECT_EQ(english.form().SlideButton->toolTip(), "Start Slideshow");
+}
+
+TEST(LangText, TheProgramsOwnBoxesAndScannerDialogsSpeakItsLanguage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), dir.filePath(QStringLiteral("liblangres.so"))));
+    const QString german = folder(dir.path()), english = folder(test::BinDir());
+    for (int number = 200; number <= 229; ++number) {
+        EXPECT_FALSE(LoadLangText(english, number).isEmpty()) << number;
+        EXPECT_FALSE(LoadLangText(german, number).isEmpty()) << number;
+    }
+    EXPECT_EQ(LoadLangText(german, 200), "Warnung");
+
+    test::Program p(TStartup{dir.path(), QString()});
+    p.form().ContentsClick(nullptr); // no help set in this folder
+    ASSERT_EQ(p.services.Messages.size(), 1u);
+    EXPECT_EQ(p.services.Messages[0].Text, "Die Hilfedatei " + p.form().HelpFile() + " kann nicht geöffnet werden.");
+
+    p.form().Image1->Picture().SetGraphic(nullptr);
+    try {
+        p.form().SaveAsBitmap(dir.filePath("none.bmp"));
+        ADD_FAILURE() << "an empty picture was saved";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), LoadLangText(german, 206));
+    }
+
+    const TScanTextSource texts = [&](int number) { return LoadLangText(german, number); };
+    TSourceDialog none({}, QString(), nullptr, texts);
+    EXPECT_EQ(none.windowTitle(), QString::fromUtf8("Quelle auswählen"));
+    EXPECT_EQ(none.findChild<QLabel*>()->text(), "Es wurde kein Scanner gefunden.");
+    TSourceDialog englishDialog({}, QString(), nullptr, {});
+    EXPECT_EQ(englishDialog.windowTitle(), "Select Source") << "without a library the texts are English";
 }
 
 // Captions of controls at fixed places are measured against the room the control gives them, in

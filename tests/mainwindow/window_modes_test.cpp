@@ -63,6 +63,28 @@ TEST(WindowModesTest, FullScreenRoundTripRestoresSizePositionBarsAndCaptions) {
     EXPECT_EQ(form.NaturalHeight, 20);
 }
 
+TEST(WindowModesTest, EscapeLeavesFullScreenAndIsFreeOtherwise) {
+    test::Program p;
+    TMainForm& form = p.form();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.FullScrBtn->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.FullScreen);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.FullScreen);
+    EXPECT_FALSE(form.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(form.ToolBar1->isVisible());
+    EXPECT_EQ(form.FullScreen1->text(), form.GetLangText(4));
+    // Outside full screen Escape changes nothing.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.FullScreen);
+    EXPECT_TRUE(form.ToolBar1->isVisible());
+}
+
 TEST(WindowModesTest, HidingTheFileFinderTogglesThePaneAndItsCaption) {
     test::Program p;
     TMainForm& form = p.form();

@@ -287,6 +287,21 @@ TEST(SimulatedSane, SourceSelectionFailuresShowTheSourceManagerBoxes) {
     }
 }
 
+TEST(SystemSane, WithoutTheLibraryBothCommandsSayTheSourceManagerCannotBeLoaded) {
+    EXPECT_EQ(CreateSystemSaneApi("libsane-not-installed.so.1"), nullptr);
+    KitUnderTest k;
+    k.Kit = std::make_unique<TSaneScanKit>(CreateSystemSaneApi("libsane-not-installed.so.1"));
+    k.Kit->ErrorBox = [errors = k.Errors](const QString& title, const QString& text) { errors->push_back({title, text}); };
+    EXPECT_FALSE(k.Kit->TWAIN_SelectImageSource(nullptr));
+    EXPECT_EQ(k.Kit->AcquireFromSource(nullptr, 0), nullptr);
+    ASSERT_EQ(k.Errors->size(), 2u);
+    for (const ShownError& e : *k.Errors) {
+        EXPECT_EQ(e.Title, QStringLiteral("TWAIN Error"));
+        EXPECT_EQ(e.Text, QStringLiteral("Unable to load Source Manager (SANE)"));
+    }
+    EXPECT_FALSE(k.Kit->Busy());
+}
+
 TEST(SimulatedSane, DrawingGoesThroughTheColourTable) {
     KitUnderTest k = SimulatedKit([](TSimulatedSaneApi& a) { a.Pages = {SimulatedPage(SANE_FRAME_GRAY, 1, 4, 2, 0x50)}; });
     OnNextDialog(*k.Kit, [](QDialog& d) { Click(d, "ScanButton"); });

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pictures.isValid());
         ASSERT_TRUE(programDir.isValid());
+        // No user playlist: the program folder's copy is the default one.
+        ASSERT_TRUE(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         // The program folder holds the default playlist; the language library goes there too.
         QFile::copy(test::BinDir() + QStringLiteral("/liblangres.so"), programDir.filePath(QStringLiteral("liblangres.so")));
         p = std::make_unique<test::Program>(TStartup{programDir.path(), QString()});
@@ -113,7 +117,7 @@ protected:
     }
     QString counter() { return form().Label1->text(); }
 
-    QTemporaryDir pictures, programDir;
+    QTemporaryDir pictures, programDir, dataHome;
     std::unique_ptr<test::Program> p;
     std::unique_ptr<SlideWatcher> watcher;
     uint32_t seed = 49530250;
@@ -127,7 +131,7 @@ QStringList expectedCounters(int total, int count) {
     return list;
 }
 
-TEST_F(SlideShowTest, TheWindowIsABlackMaximisedStageWithItsComponents) {
+TEST_F(SlideShowTest, TheWindowIsABlackFullScreenStageWithItsComponents) {
     EXPECT_TRUE(form().windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(form().isVisible());
     EXPECT_EQ(form().Label1->text(), "0 / 0");
@@ -142,8 +146,8 @@ TEST_F(SlideShowTest, TheWindowIsABlackMaximisedStageWithItsComponents) {
     watch();
     options(false, 5);
     start();
-    EXPECT_TRUE(form().isMaximized());
-    EXPECT_EQ(form().size(), QSize(1024, 768));
+    EXPECT_TRUE(form().isFullScreen());
+    EXPECT_EQ(form().geometry(), QRect(0, 0, 1024, 768));
     EXPECT_EQ(form().palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_EQ(form().Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_EQ(form().cursor().shape(), Qt::BlankCursor);
@@ -214,13 +218,28 @@ TEST_F(SlideShowTest, ManualModeAdvancesOnEveryCharacterKeyOnly) {
     QTest::keyClick(&form(), '7');
     QTest::keyClick(&form(), Qt::Key_Space);
     QTest::keyClick(&form(), Qt::Key_Return);
-    QTest::keyClick(&form(), Qt::Key_Escape);
     QTest::keyClick(&form(), Qt::Key_Backspace);
     QTest::keyClick(&form(), Qt::Key_Tab);
+    QTest::keyClick(&form(), 'z');
     EXPECT_EQ(counter(), "8 / 8");
     EXPECT_TRUE(form().isVisible());
-    QTest::keyClick(&form(), Qt::Key_Escape);
+    QTest::keyClick(&form(), 'n');
     EXPECT_FALSE(form().isVisible()) << "a key after the last slide ends the show";
+}
+
+TEST_F(SlideShowTest, EscapeEndsTheShowInEitherMode) {
+    makeFolder(4);
+    watch();
+    for (bool automatic : {false, true}) {
+        options(automatic, 30);
+        start();
+        EXPECT_EQ(counter(), "1 / 4");
+        QTest::keyClick(&form(), Qt::Key_Escape);
+        EXPECT_FALSE(form().isVisible()) << "automatic " << automatic;
+        EXPECT_TRUE(form().ShowClosed);
+        EXPECT_FALSE(form().Timer1->isActive());
+        EXPECT_EQ(counter(), "1 / 4") << "Escape does not advance first";
+    }
 }
 
 TEST_F(SlideShowTest, KeysDoNothingInAutomaticModeAndClicksEndTheShow) {
@@ -230,7 +249,7 @@ TEST_F(SlideShowTest, KeysDoNothingInAutomaticModeAndClicksEndTheShow) {
     start();
     EXPECT_EQ(counter(), "1 / 4");
     QTest::keyClick(&form(), 'x');
-    QTest::keyClick(&form(), Qt::Key_Escape);
+    QTest::keyClick(&form(), Qt::Key_Return);
     EXPECT_EQ(counter(), "1 / 4");
 
     QTest::mouseClick(form().Label1, Qt::LeftButton);
@@ -462,6 +481,61 @@ TEST_F(SlideShowTest, AnEmptyListClosesAtOnceOrBeepsOnEveryWrap) {
     QTest::keyClick(&form(), 'n');
     EXPECT_EQ(p->services.Sounds.size(), 2u);
     EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(SlideShowTest, ARoundWithoutASlideWaitsBeforeTheNextInsteadOfSpinning) {
+    // A continuous automatic show with no delay over lists in which nothing loads.
+    struct Case {
+        const char* what;
+        QStringList files; // written as damaged pictures
+        size_t beepsPerRound;
+    };
+    const Case cases[] = {
+        {"an empty folder", {}, 1},
+        {"three damaged pictures", {"a.bmp", "b.bmp", "c.jpg"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        for (const QString& name : c.files) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        main().RzDirectoryListBox1->SetDirectory(folder.path());
+        p->services.ClearRecords();
+        options(true, 0, true);
+        main().SlideShow1Click(nullptr);
+        QTest::qWait(400);
+        EXPECT_TRUE(form().isVisible());
+        EXPECT_EQ(p->services.Sounds.size(), c.beepsPerRound);
+        EXPECT_TRUE(form().Timer1->isActive());
+        EXPECT_GE(form().Timer1->interval(), 5000);
+        form().close();
+    }
+}
+
+TEST_F(SlideShowTest, TheShowCoversTheMainWindowsScreenAndFitsToIt) {
+    QScreen* side = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == "side") side = screen;
+    ASSERT_NE(side, nullptr);
+    WriteBMP(picture("wide.bmp"), 1600, 400);
+    openFolder();
+    main().move(1100, 40);
+    main().show();
+    ASSERT_EQ(main().screen(), side);
+    watch();
+    options(false, 5);
+    start();
+    EXPECT_TRUE(form().isFullScreen());
+    EXPECT_EQ(form().screen(), side);
+    EXPECT_EQ(form().geometry(), QRect(1024, 0, 800, 600));
+    ASSERT_EQ(watcher->shown.size(), 1u);
+    // 1600 x 400 at 50 %, centred on 800 x 600.
+    EXPECT_EQ(watcher->shown[0].geometry, QRect(0, 200, 800, 200));
+    form().close();
+    main().hide();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The slide show tests share one QApplication on the offscreen platform, whose one screen is
-// 1024 x 768, so that a maximised window has that client size.
+// The slide show tests share one QApplication on the offscreen platform, whose first screen is
+// 1024 x 768, so that a full-screen window there has that client size; a second screen of
+// 800 x 600 stands to its right.
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     if (!file.open(QIODevice::WriteOnly)) return 2;
     file.write(R"({"synchronousWindowSystemEvents": true,
                    "screens": [{"name": "stage", "x": 0, "y": 0, "width": 1024, "height": 768,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+                               {"name": "side", "x": 1024, "y": 0, "width": 800, "height": 600,
                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
