@@ -26,6 +26,9 @@ struct HandleDeleter {
 struct ImageDeleter {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
+struct NclxDeleter {
+    void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
+};
 struct OptionsDeleter {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
@@ -117,11 +120,12 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     if (!icc.empty()) {
         finish.colors = TColorConverter::FromICC(icc.data(), icc.size());
     } else {
-        heif_color_profile_nclx* nclx = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok && nclx) {
+        heif_color_profile_nclx* rawNclx = nullptr;
+        const heif_error got = heif_image_handle_get_nclx_color_profile(handle.get(), &rawNclx);
+        // libheif hands over the profile it allocated even with an error (an unknown code point).
+        std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(rawNclx);
+        if (got.code == heif_error_Ok && nclx)
             finish.colors = TColorConverter::FromCICP(int(nclx->color_primaries), int(nclx->transfer_characteristics));
-            heif_nclx_color_profile_free(nclx);
-        }
     }
     if (alpha) bitmap.SetAlphaFormat(TAlphaFormat::afDefined);
     FinishDecode(bitmap, finish);

@@ -261,6 +261,20 @@ TEST(Heif, DamagedFilesFailCleanlyAndKeepThePicture) {
     }
 }
 
+// Found by fuzzing: libheif hands over the nclx profile it allocated even when it reports the
+// transfer code unknown. The file must open or fail cleanly (and, in the sanitizer build,
+// leave nothing behind).
+TEST(Heif, AnUnknownNclxTransferLeavesNothingBehind) {
+    THEIFImage heif;
+    TFileStream stream(std::string(ZAPIC_TEST_DATA) + "/unknown_nclx_transfer.heif", fmOpenRead);
+    try {
+        heif.LoadFromStream(stream);
+        EXPECT_FALSE(heif.Empty());
+    } catch (const EInvalidGraphic&) {
+        EXPECT_TRUE(heif.Empty());
+    }
+}
+
 TEST(Heif, HostileSizeFailsBeforeDecoding) {
     for (bool alpha : {false, true}) {
         SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
