@@ -275,6 +275,15 @@ TEST(Heif, AnUnknownNclxTransferLeavesNothingBehind) {
     }
 }
 
+// Found by fuzzing: a 16 x 24 picture whose grid asks for a 24681 x 27759 canvas, which
+// libheif 1.15 would clear whole before decoding a tile.
+TEST(Heif, AGridCanvasBeyondThePixelBudgetFailsAtOnce) {
+    THEIFImage heif;
+    TFileStream stream(std::string(ZAPIC_TEST_DATA) + "/grid_canvas_beyond_budget.heif", fmOpenRead);
+    EXPECT_THROW(heif.LoadFromStream(stream), EOutOfResources);
+    EXPECT_TRUE(heif.Empty());
+}
+
 TEST(Heif, HostileSizeFailsBeforeDecoding) {
     for (bool alpha : {false, true}) {
         SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
