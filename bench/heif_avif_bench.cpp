@@ -155,8 +155,10 @@ void BM_Libheif_HEIC4000x3000(benchmark::State& state) {
     }
 }
 
-// Several decodes each; the CPU time is the one compared (steadier on a shared machine).
-#define ZAPIC_HEIF_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)
+// Several decodes each. The CPU time is that of the whole process, the decoders' own threads
+// included: on a shared machine it is the steadier measure of the two.
+#define ZAPIC_HEIF_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5)
 ZAPIC_HEIF_BENCH(BM_Zapic_AVIF4000x3000);
 ZAPIC_HEIF_BENCH(BM_Libavif_AVIF4000x3000);
 ZAPIC_HEIF_BENCH(BM_Zapic_HEIC4000x3000);

@@ -62,7 +62,8 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     avifDecoder* d = decoder.get();
     d->maxThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     d->imageDimensionLimit = uint32_t(TBitmapLimits::MaxDimension);
-    d->imageSizeLimit = uint32_t(std::clamp<int64_t>(maxPixels, 1, std::min<int64_t>(TBitmapLimits::MaxPixelBytes / 4, AVIF_DEFAULT_IMAGE_SIZE_LIMIT)));
+    d->imageSizeLimit = uint32_t(std::clamp<int64_t>(
+        maxPixels, 1, std::min<int64_t>(TBitmapLimits::MaxPixelBytes / 4, AVIF_DEFAULT_IMAGE_SIZE_LIMIT)));
     // Files from cameras and converters often miss boxes the strict checks ask for; their
     // pictures are fine.
     d->strictFlags = AVIF_STRICT_DISABLED;
@@ -114,7 +115,8 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
         avifDiagnostics diag;
         avifDiagnosticsClearError(&diag);
         if (avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height, image->yuvFormat, &diag) &&
-            crop.width > 0 && crop.height > 0 && (crop.width != image->width || crop.height != image->height))
+            crop.width > 0 && crop.height > 0 && uint64_t(crop.x) + crop.width <= image->width &&
+            uint64_t(crop.y) + crop.height <= image->height && (crop.width != image->width || crop.height != image->height))
             bitmap = Cropped(bitmap, crop);
     }
     const int angle = image->transformFlags & AVIF_TRANSFORM_IROT ? image->irot.angle : 0;

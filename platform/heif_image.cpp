@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,9 @@ struct HandleDeleter {
 };
 struct ImageDeleter {
     void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct NclxDeleter {
+    void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
 };
 struct OptionsDeleter {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
@@ -51,7 +55,11 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
                 int64_t maxPixels) {
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context) throw EOutOfMemory("Out of memory");
-    heif_context_set_maximum_image_size_limit(context.get(), TBitmapLimits::MaxDimension);
+    // libheif checks each side of every image alone, and 1.15 takes a grid's canvas size from
+    // the grid itself, unchecked against the size the container states: only a side limit whose
+    // square is within the pixel budget keeps what it allocates within that budget.
+    const int sideLimit = int(std::min<int64_t>(TBitmapLimits::MaxDimension, int64_t(std::sqrt(double(maxPixels)))));
+    heif_context_set_maximum_image_size_limit(context.get(), std::max(sideLimit, 1));
     heif_context_set_max_decoding_threads(context.get(), int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
     Check(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr), "read");
     heif_image_handle* rawHandle = nullptr;
@@ -117,11 +125,12 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     if (!icc.empty()) {
         finish.colors = TColorConverter::FromICC(icc.data(), icc.size());
     } else {
-        heif_color_profile_nclx* nclx = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok && nclx) {
+        heif_color_profile_nclx* rawNclx = nullptr;
+        const heif_error got = heif_image_handle_get_nclx_color_profile(handle.get(), &rawNclx);
+        // libheif hands over the profile it allocated even with an error (an unknown code point).
+        std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(rawNclx);
+        if (got.code == heif_error_Ok && nclx)
             finish.colors = TColorConverter::FromCICP(int(nclx->color_primaries), int(nclx->transfer_characteristics));
-            heif_nclx_color_profile_free(nclx);
-        }
     }
     if (alpha) bitmap.SetAlphaFormat(TAlphaFormat::afDefined);
     FinishDecode(bitmap, finish);

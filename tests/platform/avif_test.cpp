@@ -23,6 +23,7 @@ struct AvifSpec {
     bool lossless = true;
     int angle = -1;  // irot: anticlockwise quarter turns; -1 none
     int mirror = -1; // imir mode; -1 none
+    bool cropLeftHalf = false; // clap
     std::vector<uint8_t> icc;
     int primaries = AVIF_COLOR_PRIMARIES_UNSPECIFIED, transfer = AVIF_TRANSFER_CHARACTERISTICS_UNSPECIFIED;
     const testing_util::RGB8* solid = nullptr; // one colour instead of the quadrants
@@ -61,6 +62,11 @@ std::vector<uint8_t> EncodeAVIF(const AvifSpec& s) {
     if (s.mirror >= 0) {
         image->transformFlags |= AVIF_TRANSFORM_IMIR;
         image->imir.mode = uint8_t(s.mirror);
+    }
+    if (s.cropLeftHalf) {
+        // The clean aperture's centre is given relative to the picture's centre.
+        image->transformFlags |= AVIF_TRANSFORM_CLAP;
+        image->clap = {uint32_t(QuadWidth / 2), 1, uint32_t(QuadHeight), 1, uint32_t(-QuadWidth / 4), 1, 0, 1};
     }
     if (!s.icc.empty()) avifImageSetProfileICC(image, s.icc.data(), s.icc.size());
     image->colorPrimaries = avifColorPrimaries(s.primaries);
@@ -126,6 +132,16 @@ TEST(Avif, RotationAndMirrorOfTheContainerAreApplied) {
                 return p;
             });
         }
+}
+
+TEST(Avif, TheCleanApertureCropsBeforeTheTurn) {
+    TAVIFImage avif;
+    Load(avif, EncodeAVIF({.angle = 3, .cropLeftHalf = true}));
+    // The left half, red over blue, turned a quarter clockwise: blue left of red.
+    ASSERT_EQ(avif.Width(), QuadHeight);
+    ASSERT_EQ(avif.Height(), QuadWidth / 2);
+    EXPECT_TRUE(Near(PixelOf(avif.Bitmap(), 4, 8), QuadrantColor(2, false), 1));
+    EXPECT_TRUE(Near(PixelOf(avif.Bitmap(), QuadHeight - 4, 8), QuadrantColor(0, false), 1));
 }
 
 TEST(Avif, KeepsTheEmbeddedProfileAndTheFile) {

@@ -25,6 +25,7 @@ struct HeifSpec {
     int orientation = 1; // as EXIF
     std::vector<uint8_t> icc;
     int primaries = 0, transfer = 0; // nclx, when not 0
+    bool premultiplied = false;      // the colour values are stored multiplied by alpha
     const testing_util::RGB8* solid = nullptr; // one colour instead of the quadrants
 };
 
@@ -56,6 +57,7 @@ std::vector<uint8_t> EncodeHEIF(const HeifSpec& s) {
             const uint8_t v[4] = {c.r, c.g, c.b, c.a};
             for (int i = 0; i < channels; ++i) {
                 uint32_t value = (v[i] * top + 127) / 255;
+                if (s.premultiplied && i < 3) value = (value * c.a + 127) / 255;
                 uint8_t* row = plane + size_t(y) * size_t(stride);
                 if (s.depth == 8) {
                     row[x * channels + i] = uint8_t(value);
@@ -65,6 +67,7 @@ std::vector<uint8_t> EncodeHEIF(const HeifSpec& s) {
                 }
             }
         }
+    if (s.premultiplied) heif_image_set_premultiplied_alpha(image, 1);
     if (!s.icc.empty()) heif_image_set_raw_color_profile(image, "prof", s.icc.data(), s.icc.size());
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(s.orientation);
@@ -168,6 +171,17 @@ TEST(Heif, CodecsAndDepthsComeOutAtEightBitsPerChannel) {
     }
 }
 
+// Colours stored multiplied by alpha come out straight, as every 32-bit picture here is held.
+TEST(Heif, PremultipliedAlphaComesOutStraight) {
+    THEIFImage heif;
+    Load(heif, EncodeHEIF({.alpha = true, .premultiplied = true}));
+    // Dividing by alpha magnifies the coding error of the 1/3 quadrant three times.
+    ExpectQuadrants(heif.Bitmap(), true, 3 * LossyTolerance, [](Point p) { return p; });
+    int x, y;
+    QuadrantCentre(2, x, y);
+    EXPECT_GT(PixelOf(heif.Bitmap(), x, y).b, 150) << "left multiplied by alpha";
+}
+
 TEST(Heif, TheEightOrientationsOfTheContainerAreApplied) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE("orientation " + std::to_string(orientation));
@@ -245,6 +259,29 @@ TEST(Heif, DamagedFilesFailCleanlyAndKeepThePicture) {
         EXPECT_THROW(Load(heif, bytes), EInvalidGraphic);
         ExpectQuadrants(heif.Bitmap(), false, LossyTolerance, [](Point p) { return p; });
     }
+}
+
+// Found by fuzzing: libheif hands over the nclx profile it allocated even when it reports the
+// transfer code unknown. The file must open or fail cleanly (and, in the sanitizer build,
+// leave nothing behind).
+TEST(Heif, AnUnknownNclxTransferLeavesNothingBehind) {
+    THEIFImage heif;
+    TFileStream stream(std::string(ZAPIC_TEST_DATA) + "/unknown_nclx_transfer.heif", fmOpenRead);
+    try {
+        heif.LoadFromStream(stream);
+        EXPECT_FALSE(heif.Empty());
+    } catch (const EInvalidGraphic&) {
+        EXPECT_TRUE(heif.Empty());
+    }
+}
+
+// Found by fuzzing: a 16 x 24 picture whose grid asks for a 24681 x 27759 canvas, which
+// libheif 1.15 would clear whole before decoding a tile.
+TEST(Heif, AGridCanvasBeyondThePixelBudgetFailsAtOnce) {
+    THEIFImage heif;
+    TFileStream stream(std::string(ZAPIC_TEST_DATA) + "/grid_canvas_beyond_budget.heif", fmOpenRead);
+    EXPECT_THROW(heif.LoadFromStream(stream), EOutOfResources);
+    EXPECT_TRUE(heif.Empty());
 }
 
 TEST(Heif, HostileSizeFailsBeforeDecoding) {
