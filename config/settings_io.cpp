@@ -83,6 +83,7 @@ void SaveSettings(TForms& forms) {
         store.WriteBool("ssuseplaylist", s.useplaylist->isChecked());
         store.WriteBool("ssrndplaylist", s.randplaylist->isChecked());
         store.WriteBool("usescanner", s.UseScanner->isChecked());
+        store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
         store.WriteBool("JPEGprogressive", s.JPEGProEnc->isChecked());
         store.WriteBool("JPEGgrayscale", s.JPEGGray->isChecked());
         store.WriteInteger("JPEGquality", s.JPEGquality->value());
@@ -134,6 +135,8 @@ void LoadSettings(TForms& forms) {
         s.useplaylist->setChecked(store.ReadBool("ssuseplaylist"));
         s.randplaylist->setChecked(store.ReadBool("ssrndplaylist"));
         s.UseScanner->setChecked(store.ReadBool("usescanner"));
+        // Settings stored before the option existed lack it.
+        if (store.ValueExists("keepzoom")) s.KeepZoomBox->setChecked(store.ReadBool("keepzoom"));
         s.PlaylistFileName = QString::fromStdString(store.ReadString("ssplaylist"));
         s.SlideDelay->setValue(store.ReadInteger("ssdelay"));
         s.JPEGProEnc->setChecked(store.ReadBool("JPEGprogressive"));

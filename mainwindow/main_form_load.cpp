@@ -1,5 +1,6 @@
 // Bringing pictures into Image1 and zooming them: the file list, the command line, drops.
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 
 #include "mainwindow/gif_loading.h"
@@ -37,6 +38,7 @@ void TMainForm::LoadFile() {
                             : QString();
     Image1->hide();
     Image1->Picture().SetGraphic(nullptr);
+    ForgetTurns();
     try {
         if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             LoadJPEGFile();
@@ -57,7 +59,9 @@ void TMainForm::LoadFile() {
     NaturalWidth = Image1->Width();
     NaturalHeight = Image1->Height();
     Image1->SetAutoSize(false);
+    const QPoint place = PlaceBeforeNewPicture();
     RefreshZoom();
+    PlaceNewPicture(place);
     Image1->show();
 }
 
@@ -75,6 +79,7 @@ void TMainForm::LoadGIFFile() {
 }
 
 void TMainForm::MeasureOpenedPicture() {
+    ForgetTurns();
     Image1->SetAlign(TAlign::alNone);
     Image1->SetAutoSize(true);
     Image1->SetStretch(true);
@@ -119,6 +124,8 @@ void TMainForm::RefreshZoom() {
     if (Zoom300->isChecked()) percent = 300;
     if (ZoomFit->isChecked())
         percent = FitPercent(NaturalWidth, NaturalHeight, ScrollBox1->width(), ScrollBox1->height());
+    if (customPercent_ > 0 && !ZoomGroup->checkedAction()) percent = customPercent_;
+    shownPercent_ = percent;
     ApplyZoom(*Image1, NaturalWidth, NaturalHeight, percent);
     StatusBar1->SetPanelText(0, QString::number(NaturalWidth) + QStringLiteral(" x ") + QString::number(NaturalHeight));
     StatusBar1->SetPanelText(1, QStringLiteral("Zoom: ") + QString::number(percent) + QLatin1Char('%'));
