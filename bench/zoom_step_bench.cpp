@@ -82,17 +82,23 @@ int main(int argc, char** argv) {
     QWidget* viewport = form.ScrollBox1->viewport();
     viewport->grab();
 
-    // In and out by turns around a point off the centre, so every step scrolls as well.
+    // In and out by turns around a point off the centre, so every step scrolls as well: from
+    // the fitted picture (a reduction of the whole photo) and from 100 %.
     const QPoint at(viewport->width() / 3, viewport->height() / 3);
-    const double zoom = medianMs(41, [&](int i) {
-        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, i % 2 ? -120 : 120), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        QPixmap shown = viewport->grab();
-        (void)shown.cacheKey();
-    });
-    std::printf("Ctrl+wheel zoom step on 4000 x 3000 at %d %% and back, to the repainted pane: %.2f ms (under 16 ms)\n",
-                form.ShownPercent(), zoom);
+    auto steps = [&](const char* from) {
+        const double zoom = medianMs(41, [&](int i) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, i % 2 ? -120 : 120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QPixmap shown = viewport->grab();
+            (void)shown.cacheKey();
+        });
+        std::printf("Ctrl+wheel zoom step on 4000 x 3000 from %s and back, to the repainted pane: %.2f ms (under 16 ms)\n",
+                    from, zoom);
+    };
+    steps("the fit");
+    form.ZoomClick(form.Zoom100);
+    steps("100 %");
 
     form.ZoomClick(form.ZoomFit);
     const double click = medianMs(9, [&](int i) {
