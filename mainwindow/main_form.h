@@ -215,6 +215,8 @@ private:
     // position stay, without it the picture opens at the zoom item's percentage, from its top.
     QPoint PlaceBeforeNewPicture();
     void PlaceNewPicture(QPoint scroll);
+    // Once the picture shows, the file list lists its folder with it selected (not reloaded).
+    void ListFolderOf(const QString& file);
 
     TForms& forms_;
     QString programFolder_;

@@ -12,12 +12,14 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "mainwindow/main_form.h"
+#include "ui/directory_list_box.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
 #include "ui/live_settings.h"
@@ -176,6 +178,23 @@ void TMainForm::SetZoomPercent(int32_t percent, QPoint anchor) {
     v->setRange(0, std::max(0, Image1->height() - view.height()));
     h->setValue(int(std::lround(fx * Image1->width() - anchor.x())));
     v->setValue(int(std::lround(fy * Image1->height() - anchor.y())));
+}
+
+void TMainForm::ListFolderOf(const QString& file) {
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath(), name = info.fileName();
+    // After the picture has been painted, and after the settings' last folder at the first show.
+    QTimer::singleShot(0, this, [this, folder, name] {
+        Guarded([&] {
+            RzDirectoryListBox1->SetDirectory(folder);
+            const int index = int(RzFileListBox1->Items().indexOf(name));
+            if (index < 0) return;
+            // Selected as shown, not picked: the picture is already there.
+            QSignalBlocker quiet(RzFileListBox1->selectionModel());
+            RzFileListBox1->SetItemIndex(index);
+            RzFileListBox1->viewport()->update();
+        });
+    });
 }
 
 QPoint TMainForm::PlaceBeforeNewPicture() {

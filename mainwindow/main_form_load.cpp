@@ -95,6 +95,7 @@ void TMainForm::OpenCommandLine() {
         SetWindowIconByName("MAINICON");
         Image1->Picture().LoadFromFile(localName(CurrentFile));
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
+        ListFolderOf(CurrentFile);
     } catch (const std::exception&) {
         ShowBadFile(11);
     }
@@ -109,6 +110,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
         Image1->Picture().LoadFromFile(localName(path));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
+        ListFolderOf(path);
     } catch (const std::exception&) {
         ShowBadFile(0);
     }

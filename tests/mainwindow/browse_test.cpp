@@ -169,6 +169,24 @@ TEST_F(BrowseTest, ALargePictureMovesByDraggingAndASmallOneStandsCentred) {
     EXPECT_NE(form.Image1->cursor().shape(), Qt::OpenHandCursor);
 }
 
+TEST_F(BrowseTest, APictureNamedOnTheCommandLineShowsFirstThenItsFolderIsListedWithItSelected) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteJPEG(path(name), 30, 20);
+    TStartup startup;
+    startup.FirstArgument = path("b.jpg");
+    test::Program p(startup);
+    p.form().show();
+    EXPECT_EQ(p.form().NaturalWidth, 30); // shown at once
+    EXPECT_NE(p.form().RzFileListBox1->Directory(), dir.path());
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(p.form().RzFileListBox1->Directory()), QDir(dir.path()));
+    EXPECT_EQ(p.form().RzFileListBox1->FileName(), path("b.jpg"));
+    p.form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.form()));
+    p.form().ScrollBox1->setFocus();
+    QTest::keyClick(p.form().ScrollBox1, Qt::Key_Right);
+    EXPECT_EQ(shownName(p), "c.jpg");
+}
+
 TEST_F(BrowseTest, KeepZoomKeepsTheStepAndThePlaceForTheNextPicture) {
     for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) test::WriteJPEG(path(name), 900, 700);
     test::Program p;
