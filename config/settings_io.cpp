@@ -83,7 +83,6 @@ void SaveSettings(TForms& forms) {
         store.WriteBool("ssuseplaylist", s.useplaylist->isChecked());
         store.WriteBool("ssrndplaylist", s.randplaylist->isChecked());
         store.WriteBool("usescanner", s.UseScanner->isChecked());
-        store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
         store.WriteBool("JPEGprogressive", s.JPEGProEnc->isChecked());
         store.WriteBool("JPEGgrayscale", s.JPEGGray->isChecked());
         store.WriteInteger("JPEGquality", s.JPEGquality->value());
@@ -104,6 +103,7 @@ void SaveSettings(TForms& forms) {
         store.WriteInteger("ww", placement.width());
         store.WriteInteger("wh", placement.height());
         store.WriteBool("Maximized", maximised);
+        store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
         store.CloseKey();
     } catch (const Exception& error) {
         qCWarning(lcSettings) << "settings not stored:" << error.what();
