@@ -102,6 +102,7 @@ void SaveSettings(TForms& forms) {
         store.WriteInteger("ww", placement.width());
         store.WriteInteger("wh", placement.height());
         store.WriteBool("Maximized", maximised);
+        store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
         store.CloseKey();
     } catch (const Exception& error) {
         qCWarning(lcSettings) << "settings not stored:" << error.what();
@@ -139,6 +140,8 @@ void LoadSettings(TForms& forms) {
         s.useplaylist->setChecked(store.ReadBool("ssuseplaylist"));
         s.randplaylist->setChecked(store.ReadBool("ssrndplaylist"));
         s.UseScanner->setChecked(store.ReadBool("usescanner"));
+        // Settings stored before the option existed lack it.
+        if (store.ValueExists("keepzoom")) s.KeepZoomBox->setChecked(store.ReadBool("keepzoom"));
         s.PlaylistFileName = QString::fromStdString(store.ReadString("ssplaylist"));
         s.SlideDelay->setValue(store.ReadInteger("ssdelay"));
         s.JPEGProEnc->setChecked(store.ReadBool("JPEGprogressive"));

@@ -130,6 +130,7 @@ void TSetupForm::BuildGeneralPage() {
     GroupBox3->setGeometry(8, 144, 433, 60);
     UseScanner = checkBox(GroupBox3, "UseScanner", "Enable TWAIN Scanning", 12, 28, 200);
     srcSelect = button(GroupBox3, "srcSelect", "Select Source", 300, 22, 120);
+    KeepZoomBox = checkBox(General, "KeepZoomBox", "&Keep zoom and position for the next picture", 16, 212, 420);
 }
 
 void TSetupForm::BuildSlideshowPage() {
@@ -236,6 +237,7 @@ void TSetupForm::FormCreate() {
     GroupBox2->setTitle(GetLangText(42));
     Label1->setText(GetLangText(43));
     UseScanner->setText(GetLangText(44));
+    KeepZoomBox->setText(GetLangText(318));
     asocBMP->setText(GetLangText(45));
     asocJPG->setText(GetLangText(46));
     srcSelect->setText(GetLangText(47));

@@ -43,6 +43,7 @@ public:
     bool RunAutomatically() const override;
     bool RunContinuously() const override;
     bool FitSlides() const override;
+    bool KeepZoom() const override;
     bool ShowFilename() const override;
     bool UsePlaylist() const override;
     bool RandomizeSlideshow() const override;
@@ -58,6 +59,7 @@ public:
     TColorButton* CB1 = nullptr;
     QPushButton *asocBMP = nullptr, *asocJPG = nullptr, *srcSelect = nullptr;
     QCheckBox* UseScanner = nullptr;
+    QCheckBox* KeepZoomBox = nullptr;
     // Slideshow
     QLabel *Label4 = nullptr, *Label2 = nullptr;
     QGroupBox* GroupBox1 = nullptr;

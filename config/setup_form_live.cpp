@@ -31,6 +31,7 @@ int TSetupForm::SlideDelaySeconds() const {
 bool TSetupForm::RunAutomatically() const { return checked(Autoslide); }
 bool TSetupForm::RunContinuously() const { return checked(loop); }
 bool TSetupForm::FitSlides() const { return checked(fitslides); }
+bool TSetupForm::KeepZoom() const { return checked(KeepZoomBox); }
 bool TSetupForm::ShowFilename() const { return checked(showpath); }
 bool TSetupForm::UsePlaylist() const { return checked(useplaylist); }
 bool TSetupForm::RandomizeSlideshow() const { return checked(randplaylist); }

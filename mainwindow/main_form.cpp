@@ -156,6 +156,8 @@ void TMainForm::BuildComponents() {
     FileDrag1->setObjectName(QStringLiteral("FileDrag1"));
     FileDrag1->OnDrop = [this](QObject* sender) { Guarded([&] { FileDrag1Drop(sender); }); };
 
+    BuildBrowseCommands();
+
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { MainPop->popup(mapToGlobal(at)); });
 }
@@ -489,6 +491,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel2 && event->type() == QEvent::Resize && created_) Guarded([&] { FormResize(); });
+    if (created_ && eventFilterBrowse(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -523,7 +526,9 @@ void TMainForm::Panel1Click(QObject*) { ShowWindow(Links.SetupWindow); }
 void TMainForm::About1Click(QObject*) { ShowWindow(forms_.AboutBox); }
 
 void TMainForm::Aquire1Click(QObject*) {
-    if (Links.Acquire) Links.Acquire();
+    if (!Links.Acquire) return;
+    Links.Acquire();
+    if (ImageUnsaved) ForgetTurns();
 }
 
 void TMainForm::LoadSettings() {
@@ -540,6 +545,7 @@ void TMainForm::SpeedButton1Click(QObject*) { close(); }
 
 void TMainForm::ZoomClick(QObject* sender) {
     if (auto* action = qobject_cast<QAction*>(sender)) action->setChecked(true);
+    customPercent_ = 0;
     RefreshZoom();
 }
 

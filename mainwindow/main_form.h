@@ -2,9 +2,11 @@
 // The main window: file-finder pane, image pane, tool bar, status bar and the pop-up menu
 // through which every command is reached. It keeps the state that the other windows read.
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "ui/forms.h"
@@ -27,6 +29,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileDialog;
 class TFileDrag;
+class TFileFactsForm;
 class TFileListBox;
 class TFilterComboBox;
 class TImage;
@@ -106,6 +109,32 @@ public:
     QTimer* Timer1 = nullptr;
     TFileDialog* SaveDialog1 = nullptr;
     TFileDrag* FileDrag1 = nullptr;
+
+    // --- browsing: keys for the file list, zoom steps, turning, trash, clipboard, file facts
+    QAction *NextFile = nullptr, *PreviousFile = nullptr, *FirstFile = nullptr, *LastFile = nullptr;
+    QAction *ZoomIn = nullptr, *ZoomOut = nullptr, *ZoomFitKey = nullptr, *ZoomActualKey = nullptr;
+    QAction *RotateLeft1 = nullptr, *RotateRight1 = nullptr, *FlipHorizontal1 = nullptr, *FlipVertical1 = nullptr,
+            *SaveRotation1 = nullptr, *N6 = nullptr, *CopyPicture1 = nullptr, *PastePicture1 = nullptr,
+            *CopyPath1 = nullptr, *OpenFolder1 = nullptr, *FileFacts1 = nullptr, *MoveToTrash1 = nullptr,
+            *N7 = nullptr;
+    enum class TFileStep { First, Previous, Next, Last };
+    // Moves the file list's selection, so the file loads as for a click.
+    void StepFile(TFileStep step);
+    // The percentage the picture is shown at now.
+    int32_t ShownPercent() const { return shownPercent_; }
+    // One zoom step in (+1) or out (-1), keeping the viewport point `anchor` still.
+    void ZoomStep(int direction, QPoint anchor);
+    // Shows the picture at `percent` %, checking the zoom item of that percentage or none.
+    void SetZoomPercent(int32_t percent, QPoint anchor);
+    // A quarter turn (quarterTurns 1: right, -1: left) or a mirror image of the shown picture.
+    void TurnPicture(int quarterTurns, bool mirrorHorizontal, bool mirrorVertical);
+    void SaveRotation();
+    void MoveToTrash();
+    void CopyPicture();
+    void PastePicture();
+    void CopyPath();
+    void OpenContainingFolder();
+    void ShowFileFacts();
 
     // --- operations
     void LoadLang();
@@ -188,6 +217,21 @@ private:
     QString Text(int number) const;
     // Shared tail of the command-line open and the drop: measure and zoom the picture.
     void MeasureOpenedPicture();
+    void BuildBrowseCommands();
+    void UpdateBrowseCommands();
+    // A new picture is shown: no turns to save.
+    void ForgetTurns();
+    // The file whose picture is shown; empty for an acquired or pasted one.
+    QString ShownFile() const;
+    // Shows a picture that is no file's (pasted): unsaved, as an acquired one.
+    void ShowNewPicture(std::unique_ptr<class TBitmap> bitmap);
+    bool eventFilterBrowse(QObject* watched, QEvent* event);
+    // Around the zoom of a newly opened picture: with "Keep zoom" the zoom step and the scroll
+    // position stay, without it the picture opens at the zoom item's percentage, from its top.
+    QPoint PlaceBeforeNewPicture();
+    void PlaceNewPicture(QPoint scroll);
+    // Once the picture shows, the file list lists its folder with it selected (not reloaded).
+    void ListFolderOf(const QString& file);
 
     TForms& forms_;
     QString programFolder_;
@@ -197,6 +241,16 @@ private:
     bool created_ = false;
     // Texts loaded once at creation and used later.
     QString texts_[100];
+    int32_t shownPercent_ = 100;
+    int32_t customPercent_ = 0; // a zoom step that is none of the zoom items; 0: none
+    int wheelDelta_ = 0;
+    QAction* lastZoomItem_ = nullptr; // the item checked before a zoom step that is none        // eighths of a degree turned towards the next zoom step
+    // The turns and mirrors applied to the file's picture since it loaded, as a transform of
+    // the square's symmetry group: `transformTurns_` right turns after an optional mirror.
+    int transformTurns_ = 0;
+    bool transformMirrored_ = false;
+    bool turnedOnly_ = false; // unsaved only by those turns, so the file can take them losslessly
+    TFileFactsForm* fileFacts_ = nullptr;
 };
 
 template <typename F>

@@ -1,5 +1,6 @@
 // Bringing pictures into Image1 and zooming them: the file list, the command line, drops.
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QScrollBar>
 
@@ -93,6 +94,7 @@ void TMainForm::LoadFile() {
     Image1->hide();
     Image1->Picture().SetGraphic(nullptr);
     ShowDamage(false);
+    ForgetTurns();
     try {
         LoadPicture(localName(CurrentFile));
     } catch (const std::exception& error) {
@@ -108,9 +110,10 @@ void TMainForm::LoadFile() {
     NaturalWidth = Image1->Width();
     NaturalHeight = Image1->Height();
     Image1->SetAutoSize(false);
+    const QPoint place = PlaceBeforeNewPicture();
     RefreshZoom();
+    PlaceNewPicture(place);
     Image1->show();
-    scrollHome(*ScrollBox1);
 }
 
 void TMainForm::LoadJPEGFile() {
@@ -128,6 +131,7 @@ void TMainForm::LoadGIFFile() {
 }
 
 void TMainForm::MeasureOpenedPicture() {
+    ForgetTurns();
     Image1->SetAlign(TAlign::alNone);
     Image1->SetAutoSize(true);
     Image1->SetStretch(true);
@@ -148,6 +152,7 @@ void TMainForm::OpenCommandLine() {
             Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
         StartupMark("picture decoded");
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
+        ListFolderOf(CurrentFile);
     } catch (const std::exception& error) {
         ShowBadFile(BadPictureText(error, 11));
     }
@@ -167,6 +172,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
             Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
+        ListFolderOf(path);
     } catch (const std::exception& error) {
         ShowBadFile(BadPictureText(error, 0));
     }
@@ -182,6 +188,8 @@ void TMainForm::RefreshZoom() {
     if (Zoom300->isChecked()) percent = 300;
     if (ZoomFit->isChecked())
         percent = FitPercent(NaturalWidth, NaturalHeight, ScrollBox1->width(), ScrollBox1->height());
+    if (customPercent_ > 0 && !ZoomGroup->checkedAction()) percent = customPercent_;
+    shownPercent_ = percent;
     ApplyZoom(*Image1, NaturalWidth, NaturalHeight, percent);
     StatusBar1->SetPanelText(0, QString::number(NaturalWidth) + QStringLiteral(" x ") + QString::number(NaturalHeight));
     StatusBar1->SetPanelText(1, QStringLiteral("Zoom: ") + QString::number(percent) + QLatin1Char('%'));

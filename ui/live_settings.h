@@ -16,6 +16,8 @@ public:
     // scanner controls ("UseScanner", "srcSelect").
     virtual QWidget* SettingsWindow() = 0;
     virtual bool ScannerEnabled() const = 0;
+    // The zoom and scroll position stay when the next picture opens.
+    virtual bool KeepZoom() const = 0;
 
     // Saving as JPEG.
     virtual int JPEGQuality() const = 0; // 1 to 100

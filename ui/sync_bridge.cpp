@@ -28,7 +28,11 @@ QString MimeFor(uint32_t format) {
     if (format == CF_TEXT) return kText;
     if (format == CF_DIB || format == CF_BITMAP) return kBmp;
     std::string name = GetClipboardFormatName(format);
-    return name.empty() ? QString() : ForeignMime(name);
+    if (name.empty()) return QString();
+    // A format registered under a MIME type ("text/uri-list") travels as that type, so other
+    // programs understand it.
+    if (name.find('/') != std::string::npos) return QString::fromStdString(name);
+    return ForeignMime(name);
 }
 
 bool IsGifImage(uint32_t format) { return QString::fromStdString(GetClipboardFormatName(format)).compare(QStringLiteral("GIF Image"), Qt::CaseInsensitive) == 0; }
@@ -38,7 +42,8 @@ bool OnGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// A packed DIB gains the file header that a .bmp file starts with.
+} // namespace
+
 QByteArray BmpFromDib(const std::vector<uint8_t>& dib) {
     if (dib.size() < 40) return {};
     auto u32 = [&](size_t at) { return uint32_t(dib[at]) | uint32_t(dib[at + 1]) << 8 | uint32_t(dib[at + 2]) << 16 | uint32_t(dib[at + 3]) << 24; };
@@ -60,6 +65,8 @@ QByteArray BmpFromDib(const std::vector<uint8_t>& dib) {
     bmp.append(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size()));
     return bmp;
 }
+
+namespace {
 
 std::vector<uint8_t> DibFromBmp(const QByteArray& bmp) {
     if (bmp.size() <= kBmpFileHeaderSize || !bmp.startsWith("BM")) return {};
@@ -129,6 +136,9 @@ public:
         }
         auto* mimeData = new QMimeData;
         for (const auto& [type, bytes] : published_) mimeData->setData(type, bytes);
+        // Other programs mostly ask for PNG; the desktop converts the image when one does.
+        if (auto bmp = published_.find(kBmp); bmp != published_.end())
+            mimeData->setImageData(QImage::fromData(bmp->second, "BMP"));
         QGuiApplication::clipboard()->setMimeData(mimeData);
         return true;
     }

@@ -3,6 +3,9 @@
 // the GUI event loop, and the program's clipboard is the desktop's.
 #include <memory>
 
+#include <QByteArray>
+#include <vector>
+
 #include "platform/clipboard.h"
 
 namespace zapic {
@@ -14,5 +17,9 @@ void InstallSyncBridge();
 // image/bmp, registered formats under Qt's name for a foreign format ("GIF Image" also as
 // image/gif). Usable from the GUI thread only; elsewhere it holds nothing and takes nothing.
 std::unique_ptr<TClipboard> MakeQtClipboard();
+
+// A packed DIB with the file header that a .bmp file starts with; empty when the DIB's header
+// does not fit its size.
+QByteArray BmpFromDib(const std::vector<uint8_t>& dib);
 
 } // namespace zapic

@@ -69,7 +69,7 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     main().Splitter1->setSizes({150, 200});
     const int size1 = main().Panel4->height(), size2 = main().Panel2->width();
     TSetupForm& s = setup();
-    for (QCheckBox* box : {s.Autoslide, s.loop, s.fitslides, s.showpath, s.useplaylist, s.randplaylist, s.UseScanner,
+    for (QCheckBox* box : {s.Autoslide, s.loop, s.fitslides, s.showpath, s.useplaylist, s.randplaylist, s.UseScanner, s.KeepZoomBox,
                            s.JPEGProEnc, s.JPEGGray})
         box->setChecked(true);
     s.SlideDelay->setValue(17);
@@ -90,7 +90,7 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     EXPECT_EQ(main().Panel2->width(), size2);
     EXPECT_EQ(main().Panel4->height(), size1);
     TSetupForm& t = setup();
-    for (QCheckBox* box : {t.Autoslide, t.loop, t.fitslides, t.showpath, t.useplaylist, t.randplaylist, t.UseScanner,
+    for (QCheckBox* box : {t.Autoslide, t.loop, t.fitslides, t.showpath, t.useplaylist, t.randplaylist, t.UseScanner, t.KeepZoomBox,
                            t.JPEGProEnc, t.JPEGGray})
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(t.SlideDelay->value(), 17);
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     const std::vector<std::string> order = {"Version", "ssauto", "sscont", "ssfitslides", "ssshowpath", "ssuseplaylist",
                                             "ssrndplaylist", "usescanner", "JPEGprogressive", "JPEGgrayscale",
                                             "JPEGquality", "ssdelay", "ssplaylist", "zoom", "bgcolor", "size1", "size2",
-                                            "hideff", "LastDir", "wy", "wx", "ww", "wh", "Maximized"};
+                                            "hideff", "LastDir", "wy", "wx", "ww", "wh", "Maximized", "keepzoom"};
     EXPECT_EQ(reg.GetValueNames(), order);
 }
 

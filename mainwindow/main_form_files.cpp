@@ -1,0 +1,100 @@
+// Commands on the shown picture's file and the clipboard: trash, copy and paste, the path,
+// the containing folder.
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "mainwindow/main_form.h"
+#include "platform/bitmap.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+#include "ui/picture_clipboard.h"
+#include "ui/services.h"
+#include "ui/trash.h"
+
+namespace zapic {
+
+QString TMainForm::ShownFile() const {
+    if (CurrentFile.isEmpty() || (ImageUnsaved && !turnedOnly_)) return {};
+    return CurrentFile;
+}
+
+void TMainForm::UpdateBrowseCommands() {
+    if (!SaveRotation1) return;
+    const bool jpeg = CurrentFile.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+                      CurrentFile.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+    SaveRotation1->setEnabled(turnedOnly_ && jpeg);
+}
+
+void TMainForm::MoveToTrash() {
+    const QString file = ShownFile();
+    if (file.isEmpty()) return;
+    if (Services().MessageDlg(GetLangText(311).arg(QFileInfo(file).fileName()), TMsgDlgType::mtConfirmation,
+                              mbYes | mbNo) != mrYes)
+        return;
+    const TTrashResult result = zapic::MoveToTrash(file);
+    if (!result.Moved) {
+        Services().MessageDlg(GetLangText(312).arg(result.Reason), TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    // The file that took its place in the list is shown next, or the one before at the end.
+    const QFileInfo gone(file);
+    TFileListBox& list = *RzFileListBox1;
+    int index = -1;
+    if (QDir(gone.absolutePath()) == QDir(list.Directory())) index = int(list.Items().indexOf(gone.fileName()));
+    ImageUnsaved = false;
+    ForgetTurns();
+    list.Update();
+    if (list.Count() == 0 || index < 0) {
+        CurrentFile.clear();
+        Image1->Picture().SetGraphic(nullptr);
+        NaturalWidth = NaturalHeight = 0;
+        setWindowTitle(QStringLiteral("Zapic"));
+        RefreshZoom();
+        return;
+    }
+    list.SetItemIndex(std::min(index, list.Count() - 1));
+}
+
+void TMainForm::CopyPicture() {
+    const TBitmap* bitmap = Image1->DisplayBitmap();
+    if (!bitmap || NaturalWidth <= 0) return;
+    if (!CopyPictureToClipboard(*bitmap, ShownFile()))
+        Services().MessageDlg(GetLangText(316), TMsgDlgType::mtError, mbOK);
+}
+
+void TMainForm::PastePicture() {
+    std::unique_ptr<TBitmap> bitmap = PictureFromClipboard();
+    if (!bitmap) {
+        Services().MessageDlg(GetLangText(315), TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    checkSaveState();
+    ShowNewPicture(std::move(bitmap));
+}
+
+void TMainForm::ShowNewPicture(std::unique_ptr<TBitmap> bitmap) {
+    ForgetTurns();
+    Image1->Picture().SetGraphic(std::move(bitmap));
+    CurrentFile.clear();
+    ImageUnsaved = true;
+    setWindowTitle(QStringLiteral("Zapic - ") + GetLangText(317));
+    MeasureOpenedPicture();
+    Image1->show();
+}
+
+void TMainForm::CopyPath() {
+    const QString file = ShownFile();
+    if (file.isEmpty()) return;
+    if (!CopyTextToClipboard(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())))
+        Services().MessageDlg(GetLangText(316), TMsgDlgType::mtError, mbOK);
+}
+
+void TMainForm::OpenContainingFolder() {
+    const QString file = ShownFile();
+    const QString folder = file.isEmpty() ? RzFileListBox1->Directory() : QFileInfo(file).absolutePath();
+    if (folder.isEmpty()) return;
+    Services().OpenWithDesktop(QUrl::fromLocalFile(folder).toString());
+}
+
+} // namespace zapic

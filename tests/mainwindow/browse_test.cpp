@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "config/setup_form.h"
+#include "mainwindow/main_form.h"
+#include "tests/mainwindow/app_fixtures.h"
+#include "ui/directory_list_box.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+#include "ui/scroll_box.h"
+#include "ui/status_bar.h"
+
+namespace zapic {
+namespace {
+
+class BrowseTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // The window shown and active, listing the folder.
+    void open(test::Program& p) {
+        p.form().show();
+        p.form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.form()));
+        p.form().RzDirectoryListBox1->SetDirectory(dir.path());
+    }
+    void openFile(test::Program& p, const QString& name) {
+        open(p);
+        const int index = int(p.form().RzFileListBox1->Items().indexOf(name));
+        ASSERT_GE(index, 0);
+        p.form().RzFileListBox1->SetItemIndex(index);
+        QApplication::processEvents();
+    }
+    QString shownName(test::Program& p) const { return QFileInfo(p.form().CurrentFile).fileName(); }
+    void ctrlWheel(test::Program& p, QPoint at, int delta) {
+        QWidget* viewport = p.form().ScrollBox1->viewport();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(BrowseTest, KeysStepThroughTheFileListFromAnywhereButATextField) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteJPEG(path(name), 20, 10);
+    test::Program p;
+    open(p);
+    struct Step {
+        QWidget* focus;
+        Qt::Key key;
+        const char* shown;
+    } steps[] = {
+        {p.form().ScrollBox1, Qt::Key_Right, "a.jpg"},      {p.form().ScrollBox1, Qt::Key_Space, "b.jpg"},
+        {p.form().RzFileListBox1, Qt::Key_PageDown, "c.jpg"}, {p.form().ScrollBox1, Qt::Key_Right, "c.jpg"},
+        {p.form().RzDirectoryListBox1, Qt::Key_Left, "b.jpg"}, {p.form().ScrollBox1, Qt::Key_Backspace, "a.jpg"},
+        {p.form().ScrollBox1, Qt::Key_PageUp, "a.jpg"},     {p.form().RzFileListBox1, Qt::Key_End, "c.jpg"},
+        {p.form().ScrollBox1, Qt::Key_Home, "a.jpg"},
+    };
+    for (const Step& step : steps) {
+        step.focus->setFocus();
+        QTest::keyClick(step.focus, step.key);
+        EXPECT_EQ(shownName(p), step.shown) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(p.form().RzFileListBox1->FileName(), path(step.shown)); // the selection followed
+        EXPECT_EQ(p.form().NaturalWidth, 20);
+    }
+    // A text field keeps its keys.
+    auto* field = new QLineEdit(p.form().Panel3);
+    field->show();
+    field->setFocus();
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_End, Qt::Key_Space, Qt::Key_PageDown}) QTest::keyClick(field, key);
+    EXPECT_EQ(shownName(p), "a.jpg");
+    EXPECT_EQ(field->text(), " ");
+}
+
+TEST_F(BrowseTest, WheelAndKeysZoomInStepsAroundTheMouseOrTheCentre) {
+    test::WriteJPEG(path("big.jpg"), 800, 600);
+    test::Program p;
+    openFile(p, "big.jpg");
+    TMainForm& form = p.form();
+    ASSERT_EQ(form.Image1->size(), QSize(800, 600));
+    auto imagePointAt = [&](QPoint viewportPoint) {
+        // Which picture pixel lies under a viewport point, at the zoom of the moment.
+        const QPoint inControl = viewportPoint - form.Image1->pos();
+        return QPointF(inControl.x() * 100.0 / form.ShownPercent(), inControl.y() * 100.0 / form.ShownPercent());
+    };
+    const QPoint mouse(100, 80);
+    const QPointF under = imagePointAt(mouse);
+    ctrlWheel(p, mouse, 120);
+    EXPECT_EQ(form.ShownPercent(), 150);
+    EXPECT_EQ(form.Image1->size(), QSize(1200, 900));
+    EXPECT_EQ(form.ZoomGroup->checkedAction(), nullptr);
+    EXPECT_EQ(form.StatusBar1->PanelText(1), "Zoom: 150%");
+    EXPECT_NEAR(imagePointAt(mouse).x(), under.x(), 1.0);
+    EXPECT_NEAR(imagePointAt(mouse).y(), under.y(), 1.0);
+    ctrlWheel(p, mouse, 60); // half a notch: nothing yet
+    EXPECT_EQ(form.ShownPercent(), 150);
+    ctrlWheel(p, mouse, 60);
+    EXPECT_EQ(form.ShownPercent(), 200);
+    EXPECT_EQ(form.ZoomGroup->checkedAction(), form.Zoom200);
+    EXPECT_NEAR(imagePointAt(mouse).x(), under.x(), 1.0);
+
+    // Keys keep the pane's centre still.
+    const QPoint centre = form.ScrollBox1->viewport()->rect().center();
+    const QPointF middle = imagePointAt(centre);
+    form.ScrollBox1->setFocus();
+    QTest::keyClick(form.ScrollBox1, Qt::Key_Minus);
+    EXPECT_EQ(form.ShownPercent(), 150);
+    EXPECT_NEAR(imagePointAt(centre).x(), middle.x(), 1.0);
+    EXPECT_NEAR(imagePointAt(centre).y(), middle.y(), 1.0);
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int percent;
+        QAction* checked;
+    } keys[] = {
+        {Qt::Key_Minus, {}, 100, form.Zoom100},   {Qt::Key_Minus, {}, 67, nullptr},
+        {Qt::Key_Minus, {}, 50, form.Zoom50},     {Qt::Key_Plus, {}, 67, nullptr},
+        {Qt::Key_1, {}, 100, form.Zoom100},       {Qt::Key_Equal, {}, 150, nullptr},
+        {Qt::Key_0, Qt::ControlModifier, 100, form.Zoom100},
+    };
+    for (const Key& k : keys) {
+        QTest::keyClick(form.ScrollBox1, k.key, k.modifiers);
+        EXPECT_EQ(form.ShownPercent(), k.percent) << QKeySequence(k.key).toString().toStdString();
+        EXPECT_EQ(form.ZoomGroup->checkedAction(), k.checked);
+    }
+    QTest::keyClick(form.ScrollBox1, Qt::Key_F);
+    EXPECT_TRUE(form.ZoomFit->isChecked());
+    EXPECT_LE(form.Image1->width(), form.ScrollBox1->width());
+    // The steps end at 1600 % and 10 %.
+    for (int i = 0; i < 20; ++i) QTest::keyClick(form.ScrollBox1, Qt::Key_Plus);
+    EXPECT_EQ(form.ShownPercent(), 1600);
+    for (int i = 0; i < 20; ++i) ctrlWheel(p, mouse, -120);
+    EXPECT_EQ(form.ShownPercent(), 10);
+    EXPECT_EQ(form.StatusBar1->PanelText(1), "Zoom: 10%");
+}
+
+TEST_F(BrowseTest, ALargePictureMovesByDraggingAndASmallOneStandsCentred) {
+    test::WriteJPEG(path("large.jpg"), 2000, 1500);
+    test::WriteJPEG(path("small.jpg"), 50, 40);
+    test::Program p;
+    openFile(p, "large.jpg");
+    TMainForm& form = p.form();
+    QScrollBar* h = form.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = form.ScrollBox1->verticalScrollBar();
+    EXPECT_EQ(form.Image1->cursor().shape(), Qt::OpenHandCursor);
+    const QPoint start(h->value(), v->value());
+    QTest::mousePress(form.Image1, Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_EQ(form.Image1->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(form.Image1, QPoint(200, 150));
+    QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(QPoint(h->value(), v->value()), start + QPoint(100, 50));
+    EXPECT_EQ(form.Image1->cursor().shape(), Qt::OpenHandCursor);
+
+    form.RzFileListBox1->SetItemIndex(int(form.RzFileListBox1->Items().indexOf("small.jpg")));
+    QApplication::processEvents();
+    ASSERT_EQ(form.Image1->size(), QSize(50, 40));
+    const QPoint middle = form.ScrollBox1->viewport()->rect().center();
+    EXPECT_LE((form.Image1->geometry().center() - middle).manhattanLength(), 2);
+    EXPECT_NE(form.Image1->cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST_F(BrowseTest, APictureNamedOnTheCommandLineShowsFirstThenItsFolderIsListedWithItSelected) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteJPEG(path(name), 30, 20);
+    TStartup startup;
+    startup.FirstArgument = path("b.jpg");
+    test::Program p(startup);
+    p.form().show();
+    EXPECT_EQ(p.form().NaturalWidth, 30); // shown at once
+    EXPECT_NE(p.form().RzFileListBox1->Directory(), dir.path());
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(p.form().RzFileListBox1->Directory()), QDir(dir.path()));
+    EXPECT_EQ(p.form().RzFileListBox1->FileName(), path("b.jpg"));
+    p.form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.form()));
+    p.form().ScrollBox1->setFocus();
+    QTest::keyClick(p.form().ScrollBox1, Qt::Key_Right);
+    EXPECT_EQ(shownName(p), "c.jpg");
+}
+
+TEST_F(BrowseTest, KeepZoomKeepsTheStepAndThePlaceForTheNextPicture) {
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) test::WriteJPEG(path(name), 900, 700);
+    test::Program p;
+    openFile(p, "1.jpg");
+    TMainForm& form = p.form();
+    QScrollBar* h = form.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = form.ScrollBox1->verticalScrollBar();
+    ctrlWheel(p, QPoint(200, 150), 120);
+    ASSERT_EQ(form.ShownPercent(), 150);
+    const QPoint place(h->value(), v->value());
+    ASSERT_NE(place, QPoint(0, 0));
+
+    // Without the option the next picture opens at the zoom item, from its top.
+    form.ScrollBox1->setFocus();
+    QTest::keyClick(form.ScrollBox1, Qt::Key_Right);
+    EXPECT_EQ(shownName(p), "2.jpg");
+    EXPECT_EQ(form.ShownPercent(), 100);
+    EXPECT_EQ(form.ZoomGroup->checkedAction(), form.Zoom100);
+    EXPECT_EQ(QPoint(h->value(), v->value()), QPoint(0, 0));
+
+    p.windows->Forms().SetupForm->KeepZoomBox->setChecked(true);
+    ctrlWheel(p, QPoint(200, 150), 120);
+    const QPoint kept(h->value(), v->value());
+    QTest::keyClick(form.ScrollBox1, Qt::Key_Right);
+    EXPECT_EQ(shownName(p), "3.jpg");
+    EXPECT_EQ(form.ShownPercent(), 150);
+    EXPECT_EQ(form.Image1->size(), QSize(1350, 1050));
+    EXPECT_EQ(QPoint(h->value(), v->value()), kept);
+}
+
+} // namespace
+} // namespace zapic
