@@ -12,12 +12,13 @@
 #include <unistd.h>
 
 #include "config/folder_walk.h"
-#include "gif/gif_register.h"
-#include "platform/register_formats.h"
 #include "config/play_list_box.h"
 #include "config/playlist_text.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
+#include "gif/gif_register.h"
+#include "mainwindow/main_form.h"
+#include "platform/register_formats.h"
 #include "tests/config/config_fixtures.h"
 #include "ui/directory_list_box.h"
 
@@ -108,7 +109,9 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
     s.PLaddfile->click();
     EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
     EXPECT_TRUE(services.OpenRequests.back().AllowMultiSelect);
-    EXPECT_EQ(services.OpenRequests.back().Filter, main().GetLangText(24));
+    EXPECT_EQ(services.OpenRequests.back().Filter,
+              AllPicturesFilter(main().GetLangText(250)) + QLatin1Char('|') + main().GetLangText(24));
+    EXPECT_TRUE(services.OpenRequests.back().Filter.startsWith(main().GetLangText(250)));
     s.PLaddfile->click(); // cancelled
     EXPECT_EQ(s.entries->text(), "5 entries");
 
