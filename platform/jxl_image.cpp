@@ -31,13 +31,13 @@ struct Output {
     int channels;
     // Top-down RGB(A) rows as the decoder writes them: its own buffer path is faster than its
     // pixel callback, and the one pass into the bitmap's BGR(A) rows costs little.
-    std::vector<uint8_t> rows;
+    std::unique_ptr<uint8_t[]> rows; // not cleared: the decoder writes every byte
 };
 
 void StoreRows(Output& out) {
     const int width = out.bitmap->Width(), channels = out.channels;
     for (int y = 0; y < out.bitmap->Height(); ++y) {
-        const uint8_t* in = out.rows.data() + size_t(y) * size_t(width) * size_t(channels);
+        const uint8_t* in = out.rows.get() + size_t(y) * size_t(width) * size_t(channels);
         uint8_t* row = out.bitmap->ScanLine(y);
         if (channels == 4) {
             for (int x = 0; x < width; ++x, in += 4, row += 4) row[0] = in[2], row[1] = in[1], row[2] = in[0], row[3] = in[3];
@@ -69,7 +69,7 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     JxlDecoderCloseInput(dec.get());
 
     JxlBasicInfo info{};
-    Output output{&out, 3, {}};
+    Output output{&out, 3, nullptr};
     std::shared_ptr<const TColorConverter> colors;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
@@ -87,7 +87,13 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             break;
         }
         case JXL_DEC_COLOR_ENCODING: {
-            // Colours the decoder makes itself (from XYB) it may as well make in sRGB.
+            // Colours the decoder makes itself (from XYB) it may as well make in sRGB; a picture
+            // that is sRGB already needs no such request (which costs the decoder a slower path).
+            JxlColorEncoding original{};
+            if (JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
+                    JXL_DEC_SUCCESS &&
+                IsSRGB(original))
+                break;
             JxlColorEncoding srgb{};
             srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
             srgb.white_point = JXL_WHITE_POINT_D65;
@@ -118,14 +124,14 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             if (JxlDecoderImageOutBufferSize(dec.get(), &format, &bytes) != JXL_DEC_SUCCESS ||
                 bytes != size_t(out.Width()) * size_t(out.Height()) * size_t(output.channels))
                 Fail("the pixel layout is not supported");
-            output.rows.resize(bytes);
-            if (JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows.data(), bytes) != JXL_DEC_SUCCESS)
+            output.rows.reset(new uint8_t[bytes]);
+            if (JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows.get(), bytes) != JXL_DEC_SUCCESS)
                 Fail("the pixel layout is not supported");
             break;
         }
         case JXL_DEC_FULL_IMAGE:
         case JXL_DEC_SUCCESS:
-            if (out.Empty() || output.rows.empty()) Fail("there are no pixels");
+            if (out.Empty() || !output.rows) Fail("there are no pixels");
             StoreRows(output);
             // The first frame of an animation is enough.
             if (output.channels == 4) {
