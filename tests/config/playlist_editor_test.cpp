@@ -134,8 +134,8 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
     EXPECT_EQ(s.entries->text(), "No Entries");
 }
 
-TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly) {
-    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg"})
+TEST_F(PlaylistEditorTest, AddDirectoryTakesEveryPictureAndWalksRealSubfoldersOnly) {
+    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "n.txt", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg"})
         touch(QString::fromLatin1(f));
     ASSERT_TRUE(QDir(scratchDir.path()).mkdir("folder.jpg"));
     // A link back up (a loop) and a link to a folder outside: neither is entered.
@@ -144,13 +144,14 @@ TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly)
 
     TSetupForm& s = setup();
     s.AddFolderToPlaylist(scratchDir.path(), QString(), false);
-    EXPECT_EQ(names(s.PlayList->Items()), QStringList({"a.JPG", "d.bmp"}));
-    EXPECT_EQ(s.entries->text(), "2 entries");
+    EXPECT_EQ(names(s.PlayList->Items()), QStringList({"a.JPG", "b.jpeg", "c.gif", "d.bmp"}));
+    EXPECT_EQ(s.entries->text(), "4 entries");
 
     s.PlayList->clear();
     s.AddFolderToPlaylist(scratchDir.path(), QString(), true);
     EXPECT_EQ(names(s.PlayList->Items()),
-              QStringList({"a.JPG", "d.bmp", "elsewhere/g.jpg", "sub/deeper/f.BMP", "sub/e.jpg", "sub/link.jpg"}))
+              QStringList({"a.JPG", "b.jpeg", "c.gif", "d.bmp", "elsewhere/g.jpg", "sub/deeper/f.BMP", "sub/e.jpg",
+                           "sub/link.jpg"}))
         << "a link is tested by its name; real folders are entered, links never";
 
     s.PlayList->clear();
