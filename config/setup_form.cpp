@@ -229,7 +229,7 @@ void TSetupForm::FormCreate() {
     EntriesSuffix = GetLangText(65);
     AssocDoneSuffix = GetLangText(9);
     QualityCaption = GetLangText(10);
-    AddFile->Options.Filter = GetLangText(24);
+    AddFile->Options.Filter = AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24);
 
     PageControl1->setTabText(PageControl1->indexOf(General), GetLangText(39));
     PageControl1->setTabText(PageControl1->indexOf(FileOptions), GetLangText(40));

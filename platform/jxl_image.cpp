@@ -1,6 +1,7 @@
 #include "platform/jxl_image.h"
 
 #include <memory>
+#include <vector>
 
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
@@ -28,17 +29,21 @@ void* SharedRunner() {
 struct Output {
     TBitmap* bitmap;
     int channels;
+    // Top-down RGB(A) rows as the decoder writes them: its own buffer path is faster than its
+    // pixel callback, and the one pass into the bitmap's BGR(A) rows costs little.
+    std::unique_ptr<uint8_t[]> rows; // not cleared: the decoder writes every byte
 };
 
-// Runs of RGB(A) pixels, top-down, from the decoder's threads: each goes to its own row.
-void StorePixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
-    auto* out = static_cast<Output*>(opaque);
-    const auto* in = static_cast<const uint8_t*>(pixels);
-    uint8_t* row = out->bitmap->ScanLine(int(y)) + x * size_t(out->channels);
-    if (out->channels == 4) {
-        for (size_t i = 0; i < count; ++i, in += 4, row += 4) row[0] = in[2], row[1] = in[1], row[2] = in[0], row[3] = in[3];
-    } else {
-        for (size_t i = 0; i < count; ++i, in += 3, row += 3) row[0] = in[2], row[1] = in[1], row[2] = in[0];
+void StoreRows(Output& out) {
+    const int width = out.bitmap->Width(), channels = out.channels;
+    for (int y = 0; y < out.bitmap->Height(); ++y) {
+        const uint8_t* in = out.rows.get() + size_t(y) * size_t(width) * size_t(channels);
+        uint8_t* row = out.bitmap->ScanLine(y);
+        if (channels == 4) {
+            for (int x = 0; x < width; ++x, in += 4, row += 4) row[0] = in[2], row[1] = in[1], row[2] = in[0], row[3] = in[3];
+        } else {
+            for (int x = 0; x < width; ++x, in += 3, row += 3) row[0] = in[2], row[1] = in[1], row[2] = in[0];
+        }
     }
 }
 
@@ -64,7 +69,7 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     JxlDecoderCloseInput(dec.get());
 
     JxlBasicInfo info{};
-    Output output{&out, 3};
+    Output output{&out, 3, nullptr};
     std::shared_ptr<const TColorConverter> colors;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
@@ -82,7 +87,13 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             break;
         }
         case JXL_DEC_COLOR_ENCODING: {
-            // Colours the decoder makes itself (from XYB) it may as well make in sRGB.
+            // Colours the decoder makes itself (from XYB) it may as well make in sRGB; a picture
+            // that is sRGB already needs no such request (which costs the decoder a slower path).
+            JxlColorEncoding original{};
+            if (JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
+                    JXL_DEC_SUCCESS &&
+                IsSRGB(original))
+                break;
             JxlColorEncoding srgb{};
             srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
             srgb.white_point = JXL_WHITE_POINT_D65;
@@ -109,13 +120,19 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
             // Grey pictures come out as RGB too: the decoder widens them.
             const JxlPixelFormat format{uint32_t(output.channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-            if (JxlDecoderSetImageOutCallback(dec.get(), &format, StorePixels, &output) != JXL_DEC_SUCCESS)
+            size_t bytes = 0;
+            if (JxlDecoderImageOutBufferSize(dec.get(), &format, &bytes) != JXL_DEC_SUCCESS ||
+                bytes != size_t(out.Width()) * size_t(out.Height()) * size_t(output.channels))
+                Fail("the pixel layout is not supported");
+            output.rows.reset(new uint8_t[bytes]);
+            if (JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows.get(), bytes) != JXL_DEC_SUCCESS)
                 Fail("the pixel layout is not supported");
             break;
         }
         case JXL_DEC_FULL_IMAGE:
         case JXL_DEC_SUCCESS:
-            if (out.Empty()) Fail("there are no pixels");
+            if (out.Empty() || !output.rows) Fail("there are no pixels");
+            StoreRows(output);
             // The first frame of an animation is enough.
             if (output.channels == 4) {
                 if (HasTranslucentPixels(out)) out.SetAlphaFormat(TAlphaFormat::afDefined);

@@ -80,12 +80,9 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     if (!r->png) throw EOutOfMemory("Out of memory");
     r->info = png_create_info_struct(r->png);
     if (!r->info) throw EOutOfMemory("Out of memory");
-    // 0 before the rows are read, 1 while they are, 2 after: a fault after the rows (a damaged
-    // chunk at the end) still leaves a whole picture.
-    volatile int stage = 0;
     volatile bool alpha = false;
     if (setjmp(png_jmpbuf(r->png))) {
-        if (stage < 2) throw EInvalidGraphic(r->message);
+        throw EInvalidGraphic(r->message);
     } else {
         png_set_read_fn(r->png, r.get(), ReadBytes);
         // libpng's own cap stays above ours, so that our gate gives the clear message.
@@ -118,11 +115,9 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         out = TBitmap(int(width), int(height), alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
         r->rows.resize(height);
         for (png_uint_32 y = 0; y < height; ++y) r->rows[y] = out.ScanLine(int(y));
-        stage = 1;
         png_read_image(r->png, r->rows.data());
-        stage = 2;
-        png_read_end(r->png, r->info);
-        KeepMetadata(*r);
+        // The chunks after the pixels are not read: what they could say (an eXIf placed late)
+        // does not pay for walking a damaged tail.
     }
     if (alpha) out.SetAlphaFormat(TAlphaFormat::afDefined);
     TDecodeFinish finish;

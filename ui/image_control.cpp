@@ -82,8 +82,11 @@ void TImage::AdoptRendering(QImage rendering) {
 void TImage::SetBackgroundColor(TColor color) {
     if (color == background_) return;
     background_ = color;
+    // Only a picture with alpha is painted differently; a GIF keeps its own backdrop.
     const TGraphic* graphic = picture_.Graphic();
-    if (graphic && graphic->Transparent() && !dynamic_cast<const TGIFImage*>(graphic)) PictureChanged();
+    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    if (bitmap ? bitmap->HasAlpha() : graphic && graphic->Transparent() && !dynamic_cast<const TGIFImage*>(graphic))
+        PictureChanged();
 }
 
 void TImage::PictureChanged() {

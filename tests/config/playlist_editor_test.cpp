@@ -13,13 +13,14 @@
 #include <unistd.h>
 
 #include "config/folder_walk.h"
-#include "gif/gif_register.h"
-#include "platform/register_formats.h"
 #include "config/play_list_box.h"
 #include "config/playlist_file.h"
 #include "config/playlist_text.h"
 #include "config/seldir_form.h"
 #include "config/setup_form.h"
+#include "gif/gif_register.h"
+#include "mainwindow/main_form.h"
+#include "platform/register_formats.h"
 #include "tests/config/config_fixtures.h"
 #include "ui/directory_list_box.h"
 
@@ -129,7 +130,9 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
     s.PLaddfile->click();
     EXPECT_EQ(s.PlayList->Items(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
     EXPECT_TRUE(services.OpenRequests.back().AllowMultiSelect);
-    EXPECT_EQ(services.OpenRequests.back().Filter, main().GetLangText(24));
+    EXPECT_EQ(services.OpenRequests.back().Filter,
+              AllPicturesFilter(main().GetLangText(250)) + QLatin1Char('|') + main().GetLangText(24));
+    EXPECT_TRUE(services.OpenRequests.back().Filter.startsWith(main().GetLangText(250)));
     s.PLaddfile->click(); // cancelled
     EXPECT_EQ(s.entries->text(), "5 entries");
 
@@ -152,9 +155,9 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
     EXPECT_EQ(s.entries->text(), "No Entries");
 }
 
-TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly) {
+TEST_F(PlaylistEditorTest, AddDirectoryTakesEveryPictureAndWalksRealSubfoldersOnly) {
     // Dot-files and dot-folders are hidden: none of them shows up below.
-    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg",
+    for (const char* f : {"a.JPG", "b.jpeg", "c.gif", "d.bmp", "n.txt", "sub/e.jpg", "sub/deeper/f.BMP", "elsewhere/g.jpg",
                           ".hidden.jpg", "sub/.h.bmp", ".dot/h.jpg", "sub/.dot/i.jpg"})
         touch(QString::fromLatin1(f));
     ASSERT_TRUE(QDir(scratchDir.path()).mkdir("folder.jpg"));
@@ -164,13 +167,14 @@ TEST_F(PlaylistEditorTest, AddDirectoryTakesJpgAndBmpAndWalksRealSubfoldersOnly)
 
     TSetupForm& s = setup();
     s.AddFolderToPlaylist(scratchDir.path(), QString(), false);
-    EXPECT_EQ(names(s.PlayList->Items()), QStringList({"a.JPG", "d.bmp"}));
-    EXPECT_EQ(s.entries->text(), "2 entries");
+    EXPECT_EQ(names(s.PlayList->Items()), QStringList({"a.JPG", "b.jpeg", "c.gif", "d.bmp"}));
+    EXPECT_EQ(s.entries->text(), "4 entries");
 
     s.PlayList->clear();
     s.AddFolderToPlaylist(scratchDir.path(), QString(), true);
     EXPECT_EQ(names(s.PlayList->Items()),
-              QStringList({"a.JPG", "d.bmp", "elsewhere/g.jpg", "sub/deeper/f.BMP", "sub/e.jpg", "sub/link.jpg"}))
+              QStringList({"a.JPG", "b.jpeg", "c.gif", "d.bmp", "elsewhere/g.jpg", "sub/deeper/f.BMP", "sub/e.jpg",
+                           "sub/link.jpg"}))
         << "a link is tested by its name; real folders are entered, links never";
 
     s.PlayList->clear();

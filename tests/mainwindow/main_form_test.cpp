@@ -75,7 +75,9 @@ TEST_F(MainFormTest, StartUpCreatesTheWindowsInOrderWithTheirComponents) {
     EXPECT_TRUE(p.form().Timer1->isActive());
     EXPECT_EQ(p.form().HideFileselector1->text(), "&Hide File-finder");
     EXPECT_EQ(p.form().FullScreen1->text(), "&Full Screen");
-    EXPECT_EQ(p.form().FilterComboBox1->Mask(), "*.bmp;*.gif;*.jpg;*.jpeg");
+    // The first filter entry, All pictures, lists every extension of the registry.
+    EXPECT_EQ(p.form().FilterComboBox1->Mask(), AllPicturesFilter(QString()).section(QLatin1Char('|'), 1));
+    EXPECT_TRUE(p.form().FilterComboBox1->Mask().startsWith("*.bmp;*.gif;*.jpeg;*.jpg;"));
     EXPECT_EQ(p.form().HelpFile(), test::BinDir() + "/zapic-help.html");
 }
 

@@ -310,3 +310,11 @@ TEST(PNGImage, WritingKeepsAlphaAndPixels) {
     EXPECT_EQ(flat.PixelFormat(), TPixelFormat::pf24bit);
     ExpectNear(PixelAt(flat, 0, 0), {128, 0, 127}, 1);
 }
+
+TEST(PNGImage, ADamagedTailAfterThePixelsIsNotWalked) {
+    // Found by fuzzing: whole pixels, then chunk lengths running far past the end of the file.
+    TPNGImage image;
+    image.LoadFromFile(std::string(ZAPIC_TEST_DATA) + "/damaged_tail.png");
+    EXPECT_EQ(image.Width(), 12);
+    EXPECT_EQ(image.Height(), 8);
+}
