@@ -8,6 +8,10 @@
 
 using namespace zapic;
 
+// libheif's AV1 path leaves a 40-byte picture of libdav1d behind on some broken streams: a leak
+// inside the libraries, not of ours, named here so that the fuzzer goes on looking for ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBitmap bitmap;
     int depth = 0;
