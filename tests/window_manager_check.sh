@@ -113,7 +113,7 @@ fi
 xdotool windowmove --sync "$main" 100 150
 sleep 0.3
 placed=$(client "$main")
-menu "$main" Up Up Up Up Up Return # Full Screen
+menu "$main" f # Full Screen, by its mnemonic (no other item of the menu has F)
 wait_for 5 sh -c "xprop -id $main _NET_WM_STATE | grep -q FULLSCREEN" || fail "full screen not entered"
 quit "$main"
 

@@ -100,7 +100,8 @@ TEST(BitmapTurn, EachTransformMovesTheCornersWhereTheyBelong) {
 }
 
 TEST(JPEGTransform, FourRightTurnsGiveTheSamePictureDataAndKeepTheMetadata) {
-    const std::vector<uint8_t> original = WithMetadata(Encode(Ramp(64, 48)), false);
+    const std::vector<uint8_t> plain = Encode(Ramp(64, 48));
+    const std::vector<uint8_t> original = WithMetadata(plain, false);
     ASSERT_EQ(ExifOrientation(original), 6);
     std::vector<uint8_t> bytes = original;
     for (int i = 0; i < 4; ++i) {
@@ -111,7 +112,8 @@ TEST(JPEGTransform, FourRightTurnsGiveTheSamePictureDataAndKeepTheMetadata) {
         EXPECT_TRUE(Contains(bytes, "Exif")) << "turn " << i;
         EXPECT_TRUE(Contains(bytes, "hello")) << "turn " << i;
     }
-    const TBitmap before = Decode(original), after = Decode(bytes);
+    // The original's orientation 6 is applied when it is decoded: compare with its data as stored.
+    const TBitmap before = Decode(plain), after = Decode(bytes);
     ASSERT_EQ(after.Width(), 64);
     ASSERT_EQ(after.Height(), 48);
     for (int y = 0; y < 48; ++y)

@@ -356,9 +356,14 @@ TEST_F(SlideShowTest, AFailedSlideBeepsKeepsThePictureAndLabelsAndIsPassedOver) 
     for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.jpe", "6.bmp"}) entries << picture(QString::fromLatin1(name));
     WriteBMP(entries[0], 40, 30);
     WriteBMP(entries[1], 60, 20);
-    // 3.bmp is missing; 5.jpe is a real picture with an extension that no format holds.
+    // 3.bmp is missing; 5.jpe holds bytes of no picture format (a picture under any name would
+    // open by its content).
     WriteBMP(entries[3], 50, 50);
-    WriteBMP(entries[4], 50, 50);
+    {
+        QFile junk(entries[4]);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("no picture in here, whatever the name says");
+    }
     WriteBMP(entries[5], 50, 50);
     writePlaylist(entries);
     setup().useplaylist->setChecked(true);
