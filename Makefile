@@ -22,7 +22,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PREFIX     ?= /usr/local
 
-.PHONY: setup build run test test-sanitize bench fuzz screenshot install deb clean
+.PHONY: setup build run test test-desktop test-sanitize bench fuzz screenshot install deb clean
 
 # Installs those of the packages named that are not installed yet.
 define install-missing
@@ -46,7 +46,12 @@ run: build
 	$(BUILD)/bin/zapic $(FILE)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300 -LE desktop
+
+# What only a real window manager shows (titles, full screen over a panel, window placement), on
+# a private Xvfb with openbox: slower and timing-dependent, so kept out of `make test`.
+test-desktop: build
+	cd $(BUILD) && ctest --output-on-failure -L desktop
 
 # The program folder goes to $(PREFIX)/lib/zapic, the commands to $(PREFIX)/bin, the desktop
 # files, icons and manual pages below $(PREFIX)/share. Needs sudo only for a prefix the user
