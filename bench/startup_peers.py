@@ -9,7 +9,7 @@ picture painted at the screen centre. A paint is seen by sampling a 64x64 box at
 few milliseconds: it looks like a picture when a quarter of its samples are distinct colours with
 a real brightness spread, and it is painted when it is within 30/255 of what the centre shows two
 seconds later. Then "next": each viewer is started on the first of ten photos, and the time from
-the next key to the next photo painted is taken (Zapic's file list has the focus after a click).
+the next key to the next photo painted is taken.
 
 Goals: start to paint at most 0.8 x feh's time (4000x3000 and 6000x4000 JPEG, Zapic at 100 % and
 fitted); after the next key at most 0.5 x geeqie's. Exit status 1 when a goal is missed.
@@ -64,7 +64,7 @@ def viewers(bin_dir):
     }
 
 
-NEXT_KEY = {'zapic': 'Down', 'feh': 'Right', 'qimgv': 'Right', 'geeqie': 'space'}
+NEXT_KEY = {'zapic': 'Right', 'feh': 'Right', 'qimgv': 'Right', 'geeqie': 'space'}
 
 
 def environment(name):
