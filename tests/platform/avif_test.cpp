@@ -17,7 +17,7 @@ using namespace zapic::test;
 
 namespace {
 
-struct AvifSpec {
+struct AvifParams {
     int depth = 8;
     bool alpha = false;
     bool lossless = true;
@@ -30,7 +30,7 @@ struct AvifSpec {
 };
 
 // The quadrant picture encoded by libavif's own encoder.
-std::vector<uint8_t> EncodeAVIF(const AvifSpec& s) {
+std::vector<uint8_t> EncodeAVIF(const AvifParams& s) {
     avifImage* image = avifImageCreate(QuadWidth, QuadHeight, uint32_t(s.depth),
                                        s.lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420);
     if (s.lossless) image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
@@ -164,7 +164,7 @@ TEST(Avif, ColoursOfAProfileOrOfCICPBecomeSRGB) {
     const RGB8 expected = P3ToSRGB(P3Red);
     struct Case {
         const char* name;
-        AvifSpec spec;
+        AvifParams params;
         RGB8 want;
     } cases[] = {
         {"Display P3 profile", {.icc = DisplayP3Profile(), .solid = &P3Red}, expected},
@@ -175,7 +175,7 @@ TEST(Avif, ColoursOfAProfileOrOfCICPBecomeSRGB) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TAVIFImage avif;
-        Load(avif, EncodeAVIF(c.spec));
+        Load(avif, EncodeAVIF(c.params));
         ExpectNear(PixelAt(avif.Bitmap(), 5, 5), c.want, 2);
     }
 }

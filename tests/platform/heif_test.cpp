@@ -18,7 +18,7 @@ using namespace zapic::test;
 
 namespace {
 
-struct HeifSpec {
+struct HeifParams {
     heif_compression_format codec = heif_compression_HEVC;
     int depth = 8;
     bool alpha = false;
@@ -36,7 +36,7 @@ heif_error Write(heif_context*, const void* data, size_t size, void* userdata) {
 }
 
 // The quadrant picture encoded by libheif's own encoder (x265 for HEVC, aom for AV1).
-std::vector<uint8_t> EncodeHEIF(const HeifSpec& s) {
+std::vector<uint8_t> EncodeHEIF(const HeifParams& s) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     EXPECT_EQ(heif_context_get_encoder_for_format(context, s.codec, &encoder).code, heif_error_Ok);
@@ -226,7 +226,7 @@ TEST(Heif, ColoursOfAProfileOrOfNclxBecomeSRGB) {
     const RGB8 expected = P3ToSRGB(P3Red);
     struct Case {
         const char* name;
-        HeifSpec spec;
+        HeifParams params;
         RGB8 want;
     } cases[] = {
         {"Display P3 profile", {.icc = DisplayP3Profile(), .solid = &P3Red}, expected},
@@ -236,7 +236,7 @@ TEST(Heif, ColoursOfAProfileOrOfNclxBecomeSRGB) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         THEIFImage heif;
-        Load(heif, EncodeHEIF(c.spec));
+        Load(heif, EncodeHEIF(c.params));
         ExpectNear(PixelAt(heif.Bitmap(), 5, 5), c.want, 4);
     }
 }

@@ -20,7 +20,7 @@ using namespace zapic::testing_util;
 namespace {
 
 // Files made with libpng's own writer.
-struct PNGSpec {
+struct PNGParams {
     int width = 5, height = 3;
     int colorType = PNG_COLOR_TYPE_RGB;
     int depth = 8;
@@ -36,7 +36,7 @@ struct PNGSpec {
     std::vector<uint8_t> exif;
 };
 
-std::vector<uint8_t> WritePNG(const PNGSpec& s) {
+std::vector<uint8_t> WritePNG(const PNGParams& s) {
     std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -115,12 +115,12 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
     }
     struct Case {
         const char* what;
-        PNGSpec spec;
+        PNGParams params;
         std::function<RGBA(int x, int y)> expected;
     };
     std::vector<Case> cases;
     for (int depth : {1, 2, 4, 8, 16}) {
-        PNGSpec s;
+        PNGParams s;
         s.colorType = PNG_COLOR_TYPE_GRAY;
         s.depth = depth;
         int levels = 1 << std::min(depth, 8);
@@ -136,7 +136,7 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
     }
     for (int depth : {8, 16}) {
         for (int type : {PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
-            PNGSpec s;
+            PNGParams s;
             s.colorType = type;
             s.depth = depth;
             const int channels = type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : type == PNG_COLOR_TYPE_RGB ? 3 : 4;
@@ -153,7 +153,7 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
         }
     }
     for (int depth : {1, 2, 4, 8}) {
-        PNGSpec s;
+        PNGParams s;
         s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.depth = depth;
         const int entries = 1 << depth;
@@ -166,7 +166,7 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
                          }});
     }
     {
-        PNGSpec s; // a grey key colour becomes transparent
+        PNGParams s; // a grey key colour becomes transparent
         s.colorType = PNG_COLOR_TYPE_GRAY;
         s.keyed = true;
         s.key.gray = 47;
@@ -175,7 +175,7 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
                              int g = level(x, y, 0);
                              return RGBA{g, g, g, g == 47 ? 0 : 255};
                          }});
-        PNGSpec rgb; // an RGB key colour, 16 bits
+        PNGParams rgb; // an RGB key colour, 16 bits
         rgb.depth = 16;
         rgb.keyed = true;
         rgb.key.red = png_uint_16(level(1, 0, 0) * 257), rgb.key.green = png_uint_16(level(1, 0, 1) * 257),
@@ -191,24 +191,24 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
     for (size_t i : {size_t(4), size_t(cases.size() - 4)}) {
         Case c = cases[i];
         c.what = "interlaced";
-        c.spec.interlaced = true;
-        c.spec.width = 11, c.spec.height = 9;
+        c.params.interlaced = true;
+        c.params.width = 11, c.params.height = 9;
         cases.push_back(c);
     }
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.what << ", depth " << c.spec.depth << ", type " << c.spec.colorType
-                                        << (c.spec.interlaced ? ", interlaced" : ""));
+        SCOPED_TRACE(testing::Message() << c.what << ", depth " << c.params.depth << ", type " << c.params.colorType
+                                        << (c.params.interlaced ? ", interlaced" : ""));
         TPNGImage image;
-        Load(image, WritePNG(c.spec));
-        ASSERT_EQ(image.Width(), c.spec.width);
-        ASSERT_EQ(image.Height(), c.spec.height);
+        Load(image, WritePNG(c.params));
+        ASSERT_EQ(image.Width(), c.params.width);
+        ASSERT_EQ(image.Height(), c.params.height);
         const TBitmap& b = image.Bitmap();
-        const bool alpha = (c.spec.colorType & PNG_COLOR_MASK_ALPHA) || c.spec.keyed || !c.spec.paletteAlpha.empty();
+        const bool alpha = (c.params.colorType & PNG_COLOR_MASK_ALPHA) || c.params.keyed || !c.params.paletteAlpha.empty();
         EXPECT_EQ(image.Transparent(), alpha);
         EXPECT_EQ(b.PixelFormat(), alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
-        for (int y = 0; y < c.spec.height; ++y)
-            for (int x = 0; x < c.spec.width; ++x) {
+        for (int y = 0; y < c.params.height; ++y)
+            for (int x = 0; x < c.params.width; ++x) {
                 RGBA got = At(b, x, y), want = c.expected(x, y);
                 ASSERT_TRUE(std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
                             std::abs(got.b - want.b) <= 1 && got.a == want.a)
@@ -219,7 +219,7 @@ TEST(PNGImage, EveryColourTypeAndDepthDecodesTo8BitsPerChannel) {
 }
 
 TEST(PNGImage, ProfileGammaAndExifDecideColoursAndOrientation) {
-    PNGSpec s;
+    PNGParams s;
     s.width = 4, s.height = 2;
     s.samples = [](int x, int) {
         return x < 2 ? std::vector<int>{P3Red.r, P3Red.g, P3Red.b} : std::vector<int>{0, 0, 0};
@@ -236,20 +236,20 @@ TEST(PNGImage, ProfileGammaAndExifDecideColoursAndOrientation) {
     ExpectNear(PixelAt(image.Bitmap(), 1, 0), {0, 0, 0}, 0);
 
     // A file gamma of 1.0 (linear samples): level 128 shows as sRGB 188 or so.
-    PNGSpec linear;
+    PNGParams linear;
     linear.gamma = 1.0;
     linear.samples = [](int, int) { return std::vector<int>{128, 128, 128}; };
     TPNGImage lin;
     Load(lin, WritePNG(linear));
     EXPECT_NEAR(PixelAt(lin.Bitmap(), 2, 1).g, 186, 3);
-    PNGSpec srgbGamma = linear;
+    PNGParams srgbGamma = linear;
     srgbGamma.gamma = 1 / 2.2;
     Load(lin, WritePNG(srgbGamma));
     EXPECT_NEAR(PixelAt(lin.Bitmap(), 2, 1).g, 128, 1);
 }
 
 TEST(PNGImage, DamagedTruncatedAndHostileFilesFailCleanly) {
-    PNGSpec s;
+    PNGParams s;
     s.width = 40, s.height = 30;
     s.samples = [](int x, int y) { return std::vector<int>{x, y, x ^ y}; };
     const std::vector<uint8_t> good = WritePNG(s);
