@@ -1,0 +1,41 @@
+#pragma once
+// Animations of the true-colour formats (animated WebP, APNG): the canvas, the loop count and
+// every frame with its own facts and the canvas as it stands once that frame is drawn. GIF
+// animations play through the codec's painter instead; this is what a player, a timeline and
+// the GIF writer need of the others.
+#include <memory>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/types.h"
+
+namespace zapic {
+
+enum class TFrameDisposal { fdNone, fdBackground, fdPrevious };
+
+struct TAnimationFrame {
+    int DelayMs = 0; // as the file stores it, before any minimum a player keeps to
+    TRect Area;      // the frame's own rectangle on the canvas
+    TFrameDisposal Disposal = TFrameDisposal::fdNone;
+    bool Blend = true; // drawn over the canvas (true) or replacing the area (false)
+};
+
+class TAnimation {
+public:
+    virtual ~TAnimation() = default;
+    virtual const char* FormatName() const = 0; // "WebP", "APNG"
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual int LoopCount() const = 0; // 0: forever
+    virtual int FrameCount() const = 0;
+    virtual const TAnimationFrame& Frame(int index) const = 0;
+    // The canvas after frames 0 … index are drawn: pf32bit, straight alpha, Width × Height.
+    // Valid until the next call; stepping forward one frame at a time is the cheap order.
+    virtual const TBitmap& Composed(int index) = 0;
+};
+
+// The animation a file holds when it has more than one frame (an animated WebP, an APNG);
+// null for a still picture or another format. Raises EInvalidGraphic for damaged data.
+std::unique_ptr<TAnimation> OpenAnimation(const std::string& fileName);
+
+} // namespace zapic
