@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gif/frame_delay.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_image.h"
@@ -242,7 +243,7 @@ void TGIFPainter::Execute() {
                     pendingDelay = PainterDefaultDelay;
                     if (TGIFGraphicControlExtension* gce = current.ControlExtension()) {
                         if (gce->DelayTime() != 0) {
-                            pendingDelay = std::max<int>(gce->DelayTime(), PainterMinDelay);
+                            pendingDelay = PlayedDelay(gce->DelayTime());
                             if (!threaded) pendingDelay = std::min(pendingDelay, PainterMaxDelayUnthreaded);
                         }
                     }
