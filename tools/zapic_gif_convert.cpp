@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gif/animation_gif.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_register.h"
 #include "gif/slim.h"
+#include "platform/animation.h"
 #include "platform/picture.h"
 #include "platform/register_formats.h"
 #include "tools/zapic_gif_commands.h"
@@ -21,14 +23,16 @@ namespace zapic::tool {
 
 const char* const ConvertSynopsis =
     "       zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
-    "                 [--coding lzw|rle]\n"
+    "                 [--coding lzw|rle] [--optimize]\n"
     "       zapic-gif optimize IN.gif OUT.gif [--trim] [--merge] [--cleanup] [--compact]\n";
 
 const char* const ConvertDescription =
     "  convert   write any picture the viewer opens as a GIF; reductions: none, system20,\n"
     "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system;\n"
     "            dithers: nearest (default), floyd-steinberg, stucki, sierra, jjn,\n"
-    "            stevenson-arce, burkes; depth 1-8 for octree (8 by default)\n"
+    "            stevenson-arce, burkes; depth 1-8 for octree (8 by default); an\n"
+    "            animated WebP or PNG becomes an animated GIF with its delays and loop\n"
+    "            count; --optimize slims the result as optimize does\n"
     "  optimize  trim transparent borders, make pixels that repeat the previous frame\n"
     "            transparent, drop needless blocks and compact colour maps (all four when\n"
     "            none is named)\n";
@@ -92,6 +96,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     int reduction = 6, dither = 0, depth = 8;
     TGIFPixelCoding coding = TGIFPixelCoding::pcLZW;
+    bool optimize = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -113,6 +118,8 @@ int ConvertCommand(const std::vector<std::string>& args) {
                 coding = TGIFPixelCoding::pcRLE;
             else
                 return Usage("--coding needs lzw or rle");
+        } else if (a == "--optimize") {
+            optimize = true;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -125,18 +132,30 @@ int ConvertCommand(const std::vector<std::string>& args) {
     RegisterGIFImage();
     TProgressBar bar;
     try {
-        TPicture picture;
-        picture.LoadFromFile(positional[0]);
-        TGraphic* graphic = picture.Graphic();
-        if (!graphic || graphic->Empty()) throw GIFException(gifmsg::ImageEmpty);
-        TGIFImage image;
-        image.ReductionMethod = uint8_t(reduction);
-        image.DitherMethod = uint8_t(dither);
-        image.ReductionDepth = depth;
-        image.PixelCoding = coding;
-        bar.Attach(image);
-        image.Assign(*graphic);
-        image.SaveToFile(positional[1]);
+        if (std::unique_ptr<TAnimation> animation = OpenAnimation(positional[0])) {
+            TGIFWriteOptions options;
+            options.Reduction = TColorReduction(reduction);
+            options.Dither = TDitherMode(dither);
+            options.Depth = depth;
+            options.Optimize = optimize;
+            std::unique_ptr<TGIFImage> image = AnimationToGIF(*animation, options);
+            image->PixelCoding = coding;
+            image->SaveToFile(positional[1]);
+        } else {
+            TPicture picture;
+            picture.LoadFromFile(positional[0]);
+            TGraphic* graphic = picture.Graphic();
+            if (!graphic || graphic->Empty()) throw GIFException(gifmsg::ImageEmpty);
+            TGIFImage image;
+            image.ReductionMethod = uint8_t(reduction);
+            image.DitherMethod = uint8_t(dither);
+            image.ReductionDepth = depth;
+            image.PixelCoding = coding;
+            bar.Attach(image);
+            image.Assign(*graphic);
+            if (optimize) OptimizeGIF(image);
+            image.SaveToFile(positional[1]);
+        }
     } catch (const std::exception& e) {
         return Fail(e);
     }
@@ -162,14 +181,14 @@ int OptimizeCommand(const std::vector<std::string>& args) {
             positional.push_back(a);
     }
     if (positional.size() != 2) return Usage("optimize needs an input GIF and an output file");
-    if (options == 0) options = soTrim | soMerge | soCleanup | soCompactMaps;
+    if (options == 0) options = FullSlim;
 
     TProgressBar bar;
     try {
         TGIFImage image;
         bar.Attach(image);
         image.LoadFromFile(positional[0]);
-        SlimImage(image, options, image.ReductionMethod, image.DitherMethod, image.ReductionDepth);
+        OptimizeGIF(image, options);
         image.SaveToFile(positional[1]);
     } catch (const std::exception& e) {
         return Fail(e);

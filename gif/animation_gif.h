@@ -1,0 +1,39 @@
+#pragma once
+// Animations written as animated GIFs: every composed frame of a WebP or APNG animation
+// reduced to a GIF frame with the chosen colour reduction, its delay and the loop count; and
+// the optimisation that the viewer's Save As and zapic-gif share.
+#include <memory>
+
+#include "gif/dither.h"
+#include "gif/reduce.h"
+#include "gif/slim.h"
+
+namespace zapic {
+
+class TAnimation;
+class TGIFImage;
+
+struct TGIFWriteOptions {
+    TColorReduction Reduction = rdOctree;
+    TDitherMode Dither = dtNearest;
+    int Depth = 8;          // 1..8, the colour count of rdOctree as 2^Depth
+    bool Optimize = false;  // OptimizeGIF before writing
+};
+
+// Every slimming step that keeps the pictures as they are.
+inline constexpr TSlimOptions FullSlim = soTrim | soMerge | soCleanup | soCompactMaps;
+
+// Slims a GIF for writing; zapic-gif optimize and every animation writer go through here.
+void OptimizeGIF(TGIFImage& image, TSlimOptions options = FullSlim);
+
+// A GIF of every frame: the composed canvas reduced as ReduceBitmap does with the options, the
+// delay in hundredths of a second (a delay under 10 ms that is not 0 keeps 1, since 0 would
+// mean "the default"), pixels less than half opaque transparent, and the loop count in a
+// NETSCAPE extension (none for an animation that plays once). Raises EOutOfResources when
+// the frames together would pass the load budget of a GIF.
+std::unique_ptr<TGIFImage> AnimationToGIF(TAnimation& animation, const TGIFWriteOptions& options);
+
+// A copy of a GIF for writing, optimised when the options say so.
+std::unique_ptr<TGIFImage> CopyGIFForWriting(const TGIFImage& source, const TGIFWriteOptions& options);
+
+} // namespace zapic
