@@ -94,6 +94,16 @@ std::unique_ptr<TGIFImage> AnimationToGIF(TAnimation& animation, const TGIFWrite
     return image;
 }
 
+std::unique_ptr<TGIFImage> StillToGIF(const TBitmap& picture, const TGIFWriteOptions& options) {
+    auto image = std::make_unique<TGIFImage>();
+    image->ReductionMethod = uint8_t(options.Reduction);
+    image->DitherMethod = uint8_t(options.Dither);
+    image->ReductionDepth = std::clamp(options.Depth, 1, 8);
+    image->AddFrame(picture);
+    if (options.Optimize) OptimizeGIF(*image);
+    return image;
+}
+
 std::unique_ptr<TGIFImage> CopyGIFForWriting(const TGIFImage& source, const TGIFWriteOptions& options) {
     auto image = std::make_unique<TGIFImage>();
     image->Assign(source);

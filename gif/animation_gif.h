@@ -7,6 +7,7 @@
 #include "gif/dither.h"
 #include "gif/reduce.h"
 #include "gif/slim.h"
+#include "platform/bitmap.h"
 
 namespace zapic {
 
@@ -32,6 +33,10 @@ void OptimizeGIF(TGIFImage& image, TSlimOptions options = FullSlim);
 // NETSCAPE extension (none for an animation that plays once). Raises EOutOfResources when
 // the frames together would pass the load budget of a GIF.
 std::unique_ptr<TGIFImage> AnimationToGIF(TAnimation& animation, const TGIFWriteOptions& options);
+
+// A GIF of one picture, its colours reduced by ReduceBitmap with the options (alpha as in
+// AnimationToGIF).
+std::unique_ptr<TGIFImage> StillToGIF(const TBitmap& picture, const TGIFWriteOptions& options);
 
 // A copy of a GIF for writing, optimised when the options say so.
 std::unique_ptr<TGIFImage> CopyGIFForWriting(const TGIFImage& source, const TGIFWriteOptions& options);
