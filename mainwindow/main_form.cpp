@@ -408,7 +408,7 @@ void TMainForm::LoadLang() {
     FilterComboBox1->SetFilter(AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24));
     SaveDialog1->Options.Filter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|") +
                                   GetLangText(253) + QStringLiteral("|*.png|") + GetLangText(254) +
-                                  QStringLiteral("|*.webp");
+                                  QStringLiteral("|*.webp|") + GetLangText(377) + QStringLiteral("|*.gif");
     Contents->setText(GetLangText(28));
     KeywordSearch1->setText(GetLangText(29));
     About1->setText(GetLangText(30));

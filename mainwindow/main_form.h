@@ -153,6 +153,10 @@ public:
     // PNG keeps the picture's alpha; WebP takes the JPEG quality setting as its quality.
     void SaveAsPNG(const QString& path);
     void SaveAsWebP(const QString& path);
+    // False when the user cancelled the GIF choices (mainwindow/main_form_save_gif.cpp).
+    bool SaveAsGIF(const QString& path);
+    // Shows the GIF choices modally; tests put in one that sets the controls and answers.
+    std::function<bool(class TGIFSaveForm&)> RunGIFSaveForm;
     void LoadSettings();
     void SaveSettings();
     // Window icon of the moment: the main, bad-file or idle icon, by resource name.

@@ -1,5 +1,6 @@
-// Saving the shown picture as a Windows bitmap or a JPEG file, and the question that protects
-// an acquired picture that was never saved.
+// Saving the shown picture as a Windows bitmap, JPEG, PNG or WebP file (GIF in
+// main_form_save_gif.cpp), and the question that protects an acquired picture that was never
+// saved.
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
@@ -64,6 +65,9 @@ void TMainForm::SaveCurrent() {
     case 2: SaveAsJPEG(path); break;
     case 3: SaveAsPNG(path); break;
     case 4: SaveAsWebP(path); break;
+    case 5:
+        if (!SaveAsGIF(path)) return;
+        break;
     default: SaveAsBitmap(path); break;
     }
     ImageUnsaved = false;
