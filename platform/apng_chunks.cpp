@@ -68,10 +68,6 @@ bool ReadAPNGLayout(const uint8_t* data, size_t size, TAPNGLayout& out) {
             if (!IsType(type, "IHDR") || length != 13 || !intact()) return false;
             headerSeen = true;
             std::memcpy(out.Header, body, 13);
-            const int64_t w = BE32(body), h = BE32(body + 4);
-            CheckDecodeSize("APNG", w, h, 32);
-            out.Width = int(w);
-            out.Height = int(h);
             continue;
         }
         if (IsType(type, "IEND")) break;
@@ -87,6 +83,11 @@ bool ReadAPNGLayout(const uint8_t* data, size_t size, TAPNGLayout& out) {
             if (animated || imageDataSeen) continue;
             verify();
             if (length != 8) Fail("the animation control chunk has the wrong size");
+            // A still's size is the still decoder's to judge; an animation's is checked here.
+            const int64_t w = BE32(out.Header), h = BE32(out.Header + 4);
+            CheckDecodeSize("APNG", w, h, 32);
+            out.Width = int(w);
+            out.Height = int(h);
             animated = true;
             declaredFrames = BE32(body);
             out.LoopCount = int(std::min<uint32_t>(BE32(body + 4), 0x7FFFFFFF));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gif/animation_gif.h"
+#include "gif/frame_delay.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "platform/animation.h"
@@ -182,4 +183,13 @@ TEST(AnimationToGIF, FramesBeyondTheLoadBudgetFailBeforeAnyIsComposed) {
         const TBitmap& Composed(int) override { throw std::logic_error("composed before the budget was checked"); }
     } anim;
     EXPECT_THROW(AnimationToGIF(anim, {}), EOutOfResources);
+}
+
+TEST(PlayedDelay, OneRuleForHundredthsAndMilliseconds) {
+    const struct {
+        int stored, played;
+    } hundredths[] = {{0, 10}, {1, 3}, {2, 3}, {3, 3}, {4, 4}, {500, 500}},
+      milliseconds[] = {{0, 100}, {1, 30}, {29, 30}, {30, 30}, {31, 31}, {5000, 5000}};
+    for (const auto& c : hundredths) EXPECT_EQ(PlayedDelay(c.stored), c.played) << c.stored;
+    for (const auto& c : milliseconds) EXPECT_EQ(PlayedDelayMs(c.stored), c.played) << c.stored << " ms";
 }

@@ -298,4 +298,6 @@ TEST(APNGAnimation, DamageRaisesAndACutFileKeepsItsWholeFrames) {
     std::vector<uint8_t> huge = good;
     rewrite(huge, 8, 0, 0x7F);
     EXPECT_THROW(Open(huge, "huge.png"), EOutOfResources);
+    // A still's damage is the still decoder's to report.
+    EXPECT_FALSE(Open(TAPNGBuilder(0, 4).End(), "still.png"));
 }
