@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/about_box.h"
+#include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/register_formats.h"
@@ -157,6 +158,7 @@ void TMainForm::BuildComponents() {
     FileDrag1->OnDrop = [this](QObject* sender) { Guarded([&] { FileDrag1Drop(sender); }); };
 
     BuildBrowseCommands();
+    BuildPlayer();
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { MainPop->popup(mapToGlobal(at)); });
@@ -492,6 +494,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel2 && event->type() == QEvent::Resize && created_) Guarded([&] { FormResize(); });
     if (created_ && eventFilterBrowse(watched, event)) return true;
+    if (created_) eventFilterPlayer(watched, event);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -96,6 +96,10 @@ void TImage::PictureChanged() {
     drawing_ = QImage();
     ApplyAutoSize();
     update();
+    if (picture_.Graphic() != shownGraphic_) {
+        shownGraphic_ = picture_.Graphic();
+        emit GraphicReplaced();
+    }
 }
 
 const TBitmap* TImage::DisplayBitmap() {
