@@ -22,6 +22,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/register_formats.h"
+#include "ui/animation_player.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_dialogs.h"
@@ -89,7 +90,10 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
     created_ = true;
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The pane the player's bar lives in goes before the player lets go of its picture.
+    if (Player1) Player1->blockSignals(true);
+}
 
 QString TMainForm::GetLangText(int number) const { return LoadLangText(programFolder_, number); }
 

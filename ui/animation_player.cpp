@@ -49,7 +49,11 @@ TAnimationPlayer::TAnimationPlayer(QObject* parent) : QObject(parent) {
     connect(timer_, &QTimer::timeout, this, [this] { FrameDue(); });
 }
 
-TAnimationPlayer::~TAnimationPlayer() { Detach(); }
+TAnimationPlayer::~TAnimationPlayer() {
+    // Whoever listens may be going too.
+    blockSignals(true);
+    Detach();
+}
 
 // --- attaching -------------------------------------------------------------------------------
 

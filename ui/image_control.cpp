@@ -23,7 +23,11 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     picture_.OnChange = [this](void*) { PictureChanged(); };
 }
 
-TImage::~TImage() { picture_.OnChange = nullptr; }
+TImage::~TImage() {
+    picture_.OnChange = nullptr;
+    // Its graphic goes with the control.
+    if (shownGraphic_) emit GraphicReplaced();
+}
 
 QScrollArea* TImage::ScrollArea() const {
     QWidget* viewport = parentWidget();
