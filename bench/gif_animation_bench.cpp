@@ -1,6 +1,6 @@
 // Playing an animation on screen: a 500 x 500, 100-frame GIF with delays of 2 hundredths
-// played by a threaded painter for 10 s of wall time while the main thread serves its
-// synchronised paints. Reported: CPU time of the whole process (it should idle between
+// played by a threaded painter for 10 s of wall time, at 100 % and at 400 % speed (the player
+// bar's fastest), while the main thread serves its synchronised paints. Reported: CPU time of the whole process (it should idle between
 // frames), frames shown, and how far the intervals between frames stray from the plan.
 #include <benchmark/benchmark.h>
 
@@ -23,8 +23,8 @@ namespace {
 using namespace zapic;
 
 constexpr int Side = 500, Frames = 100, DelayUnits = 2;
-// The painter waits at least 3 units of 12 ms, so 2 units play every 36 ms.
-constexpr double PlannedMs = (DelayUnits < 3 ? 3 : DelayUnits) * 12.0;
+// The painter waits at least 3 units of 12 ms, so 2 units play every 36 ms at 100 %.
+constexpr double PlannedMsAt100 = (DelayUnits < 3 ? 3 : DelayUnits) * 12.0;
 
 std::unique_ptr<TGIFImage> MakeAnimation() {
     auto gif = std::make_unique<TGIFImage>();
@@ -59,6 +59,9 @@ void BM_PlayAnimationTenSeconds(benchmark::State& state) {
     auto gif = MakeAnimation();
     TBitmap canvas(Side, Side, TPixelFormat::pf24bit);
     using Clock = std::chrono::steady_clock;
+    const int speed = int(state.range(0));
+    gif->SpeedPercent = speed;
+    const double PlannedMs = PlannedMsAt100 * 100 / speed;
     for (auto _ : state) {
         std::vector<Clock::time_point> shown;
         gif->OnFramePainted = [&](void*) { shown.push_back(Clock::now()); };
@@ -83,7 +86,7 @@ void BM_PlayAnimationTenSeconds(benchmark::State& state) {
     }
     gif->OnFramePainted = nullptr;
 }
-BENCHMARK(BM_PlayAnimationTenSeconds)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlayAnimationTenSeconds)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -103,6 +103,7 @@ void SaveSettings(TForms& forms) {
         store.WriteInteger("wh", placement.height());
         store.WriteBool("Maximized", maximised);
         store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
+        store.WriteBool("playanim", s.PlayAnimationsBox->isChecked());
         store.CloseKey();
     } catch (const Exception& error) {
         qCWarning(lcSettings) << "settings not stored:" << error.what();
@@ -142,6 +143,7 @@ void LoadSettings(TForms& forms) {
         s.UseScanner->setChecked(store.ReadBool("usescanner"));
         // Settings stored before the option existed lack it.
         if (store.ValueExists("keepzoom")) s.KeepZoomBox->setChecked(store.ReadBool("keepzoom"));
+        if (store.ValueExists("playanim")) s.PlayAnimationsBox->setChecked(store.ReadBool("playanim"));
         s.PlaylistFileName = QString::fromStdString(store.ReadString("ssplaylist"));
         s.SlideDelay->setValue(store.ReadInteger("ssdelay"));
         s.JPEGProEnc->setChecked(store.ReadBool("JPEGprogressive"));

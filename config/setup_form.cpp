@@ -131,6 +131,8 @@ void TSetupForm::BuildGeneralPage() {
     UseScanner = checkBox(GroupBox3, "UseScanner", "Enable TWAIN Scanning", 12, 28, 200);
     srcSelect = button(GroupBox3, "srcSelect", "Select Source", 300, 22, 120);
     KeepZoomBox = checkBox(General, "KeepZoomBox", "&Keep zoom and position for the next picture", 16, 212, 420);
+    PlayAnimationsBox = checkBox(General, "PlayAnimationsBox", "&Play animations", 16, 236, 420);
+    PlayAnimationsBox->setChecked(true);
 }
 
 void TSetupForm::BuildSlideshowPage() {
@@ -238,6 +240,7 @@ void TSetupForm::FormCreate() {
     Label1->setText(GetLangText(43));
     UseScanner->setText(GetLangText(44));
     KeepZoomBox->setText(GetLangText(318));
+    PlayAnimationsBox->setText(GetLangText(340));
     asocBMP->setText(GetLangText(45));
     asocJPG->setText(GetLangText(46));
     srcSelect->setText(GetLangText(47));

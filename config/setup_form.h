@@ -44,6 +44,7 @@ public:
     bool RunContinuously() const override;
     bool FitSlides() const override;
     bool KeepZoom() const override;
+    bool PlayAnimations() const override;
     bool ShowFilename() const override;
     bool UsePlaylist() const override;
     bool RandomizeSlideshow() const override;
@@ -60,6 +61,7 @@ public:
     QPushButton *asocBMP = nullptr, *asocJPG = nullptr, *srcSelect = nullptr;
     QCheckBox* UseScanner = nullptr;
     QCheckBox* KeepZoomBox = nullptr;
+    QCheckBox* PlayAnimationsBox = nullptr;
     // Slideshow
     QLabel *Label4 = nullptr, *Label2 = nullptr;
     QGroupBox* GroupBox1 = nullptr;

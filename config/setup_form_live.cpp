@@ -32,6 +32,7 @@ bool TSetupForm::RunAutomatically() const { return checked(Autoslide); }
 bool TSetupForm::RunContinuously() const { return checked(loop); }
 bool TSetupForm::FitSlides() const { return checked(fitslides); }
 bool TSetupForm::KeepZoom() const { return checked(KeepZoomBox); }
+bool TSetupForm::PlayAnimations() const { return checked(PlayAnimationsBox); }
 bool TSetupForm::ShowFilename() const { return checked(showpath); }
 bool TSetupForm::UsePlaylist() const { return checked(useplaylist); }
 bool TSetupForm::RandomizeSlideshow() const { return checked(randplaylist); }

@@ -147,15 +147,16 @@ void TGIFPainter::WaitFrame(int pendingDelay, uint32_t& lastTime, int& lag) {
         if (index >= 0 && index < Owner->FrameCount()) Owner->Frame(index).RenderedBitmap();
     });
     const uint32_t now = clock.Now();
+    const int speed = Speed.load();
     int wait;
-    if (Speed > 0) {
+    if (speed > 0) {
         const int64_t overrun = (int64_t(int32_t(now - lastTime)) - lag) / 2;
         const int64_t planned = int64_t(pendingDelay) * PainterDelayUnitMs - overrun;
         if (planned < INT32_MIN || planned > INT32_MAX) {
             wait = PainterNoSpeedWaitMs;
             lag = 0;
         } else {
-            wait = MulDiv(int(planned), 100, Speed);
+            wait = MulDiv(int(planned), 100, speed);
             lag = wait;
         }
     } else {
@@ -164,11 +165,18 @@ void TGIFPainter::WaitFrame(int pendingDelay, uint32_t& lastTime, int& lag) {
     lastTime = now;
 
     if (Threaded()) {
-        if ((wait > 0 || Speed == 0) && WakeEvent) {
+        if ((wait > 0 || speed == 0) && WakeEvent && !Held) {
             if (clock.WaitWake(*WakeEvent, wait)) {
                 lag = 0;
                 lastTime = clock.Now();
             }
+        }
+        // Held (paused by a player): only a step, a release or a stop ends the wait.
+        while (Held && WakeEvent && !Stopped()) {
+            if (StepRequested.exchange(false)) break;
+            clock.WaitWake(*WakeEvent, -1);
+            lag = 0;
+            lastTime = clock.Now();
         }
         return;
     }

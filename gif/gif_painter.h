@@ -47,6 +47,10 @@ public:
 
     bool Threaded() const { return (Flags & 1) != 0; }
     bool Stopped() const { return Terminated(); }
+    // Wakes a threaded painter from its wait (after Held, StepRequested or Speed changed).
+    void Wake() {
+        if (WakeEvent) WakeEvent->SetEvent();
+    }
     // Plays in the calling thread (painters that are not threaded).
     void Play() { Execute(); }
     // Ends the painter's play in the caller's thread: unlisted, bitmaps freed. Idempotent.
@@ -57,7 +61,12 @@ public:
     TCanvas* TargetCanvas;
     TRect TargetRect;
     uint16_t Flags;
-    int Speed;
+    // Percent of the stored delays; may change while the painter plays (the next wait uses it).
+    std::atomic<int> Speed;
+    // A held threaded painter waits between frames without limit: a wake with StepRequested
+    // lets one frame through, a wake after Held is cleared plays on. Set Held, then wake it.
+    std::atomic<bool> Held{false};
+    std::atomic<bool> StepRequested{false};
     std::atomic<int> FrameIndex{-1};
     uint8_t CurrentDisposal = 0;
     uint8_t LastDisposal = 0;

@@ -18,9 +18,11 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/about_box.h"
+#include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/register_formats.h"
+#include "ui/animation_player.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_dialogs.h"
@@ -88,7 +90,10 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
     created_ = true;
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The pane the player's bar lives in goes before the player lets go of its picture.
+    if (Player1) Player1->blockSignals(true);
+}
 
 QString TMainForm::GetLangText(int number) const { return LoadLangText(programFolder_, number); }
 
@@ -157,6 +162,7 @@ void TMainForm::BuildComponents() {
     FileDrag1->OnDrop = [this](QObject* sender) { Guarded([&] { FileDrag1Drop(sender); }); };
 
     BuildBrowseCommands();
+    BuildPlayer();
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { MainPop->popup(mapToGlobal(at)); });
@@ -492,6 +498,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel2 && event->type() == QEvent::Resize && created_) Guarded([&] { FormResize(); });
     if (created_ && eventFilterBrowse(watched, event)) return true;
+    if (created_) eventFilterPlayer(watched, event);
     return QMainWindow::eventFilter(watched, event);
 }
 

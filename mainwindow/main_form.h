@@ -25,6 +25,8 @@ namespace zapic {
 // "label (*.bmp;*.png;...)|*.bmp;*.png;...".
 QString AllPicturesFilter(const QString& label);
 
+class TAnimation;
+class TAnimationPlayer;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileDialog;
@@ -33,7 +35,9 @@ class TFileFactsForm;
 class TFileListBox;
 class TFilterComboBox;
 class TImage;
+class TPlayerBar;
 class TScrollBox;
+class TTimelinePanel;
 class TServices;
 class TStatusBar;
 
@@ -117,6 +121,15 @@ public:
             *SaveRotation1 = nullptr, *N6 = nullptr, *CopyPicture1 = nullptr, *PastePicture1 = nullptr,
             *CopyPath1 = nullptr, *OpenFolder1 = nullptr, *FileFacts1 = nullptr, *MoveToTrash1 = nullptr,
             *N7 = nullptr;
+    // --- the animation player under the image pane, its timeline and its keys
+    TAnimationPlayer* Player1 = nullptr;
+    TPlayerBar* PlayerBar1 = nullptr;
+    TTimelinePanel* Timeline1 = nullptr;
+    QAction *PauseKey = nullptr, *FrameBackKey = nullptr, *FrameNextKey = nullptr, *SlowerKey = nullptr,
+            *FasterKey = nullptr;
+    // The "Play animations" option (on without a configuration dialog).
+    bool PlayAnimations() const;
+
     enum class TFileStep { First, Previous, Next, Last };
     // Moves the file list's selection, so the file loads as for a click.
     void StepFile(TFileStep step);
@@ -230,6 +243,18 @@ private:
     // Shows a picture that is no file's (pasted): unsaved, as an acquired one.
     void ShowNewPicture(std::unique_ptr<class TBitmap> bitmap);
     bool eventFilterBrowse(QObject* watched, QEvent* event);
+    void BuildPlayer();
+    // A GIF of several frames as the shown graphic, to play; one of a single frame as a still.
+    bool LoadAnimatedGIFFile(const std::string& name);
+    // An animation of another format (WebP, APNG) with its first frame shown; false when the
+    // file holds none, and the still decoder takes it.
+    bool LoadAnimationFile(const std::string& name);
+    // Hands the shown animation, if any, to the player.
+    void PlayShownAnimation();
+    // In full screen the bar stands over the pane's bottom edge, shown while the mouse is there.
+    void PlacePlayerBar();
+    bool eventFilterPlayer(QObject* watched, QEvent* event);
+    std::unique_ptr<TAnimation> pendingAnimation_;
     // Around the zoom of a newly opened picture: with "Keep zoom" the zoom step and the scroll
     // position stay, without it the picture opens at the zoom item's percentage, from its top.
     QPoint PlaceBeforeNewPicture();

@@ -6,6 +6,7 @@
 
 #include "mainwindow/gif_loading.h"
 #include "mainwindow/main_form.h"
+#include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
@@ -72,12 +73,15 @@ QString TMainForm::BadPictureText(const std::exception& error, int fallback) con
 void TMainForm::LoadPicture(const std::string& name) {
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
     if (dynamic_cast<TGIFImage*>(graphic.get())) {
-        LoadGIFFile();
+        if (PlayAnimations())
+            LoadAnimatedGIFFile(name);
+        else
+            LoadGIFFile();
     } else if (dynamic_cast<TJPEGImage*>(graphic.get())) {
         LoadJPEGFile();
     } else if (dynamic_cast<TBitmap*>(graphic.get())) {
         Image1->Picture().Bitmap().LoadFromFile(name);
-    } else {
+    } else if (!(PlayAnimations() && LoadAnimationFile(name))) {
         graphic->LoadFromFile(name);
         // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
         if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
@@ -93,6 +97,7 @@ void TMainForm::LoadFile() {
     CurrentFile = RzFileListBox1->FileName();
     Image1->hide();
     Image1->Picture().SetGraphic(nullptr);
+    pendingAnimation_.reset();
     ShowDamage(false);
     ForgetTurns();
     try {
@@ -114,6 +119,7 @@ void TMainForm::LoadFile() {
     RefreshZoom();
     PlaceNewPicture(place);
     Image1->show();
+    PlayShownAnimation();
 }
 
 void TMainForm::LoadJPEGFile() {
@@ -139,6 +145,7 @@ void TMainForm::MeasureOpenedPicture() {
     NaturalHeight = Image1->Height();
     RefreshZoom();
     scrollHome(*ScrollBox1);
+    PlayShownAnimation();
 }
 
 void TMainForm::OpenCommandLine() {

@@ -35,6 +35,7 @@ void TMainForm::SpeedButton2Click(QObject*) {
             });
         }
         escape->setEnabled(true);
+        PlacePlayerBar();
     } else {
         ToolBar1->show();
         CoolBar1->show();
@@ -44,6 +45,7 @@ void TMainForm::SpeedButton2Click(QObject*) {
         setGeometry(SavedLeft, SavedTop, SavedClientWidth, SavedClientHeight);
         FullScreen = false;
         if (auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"))) escape->setEnabled(false);
+        PlacePlayerBar();
     }
 }
 

@@ -23,7 +23,11 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     picture_.OnChange = [this](void*) { PictureChanged(); };
 }
 
-TImage::~TImage() { picture_.OnChange = nullptr; }
+TImage::~TImage() {
+    picture_.OnChange = nullptr;
+    // Its graphic goes with the control.
+    if (shownGraphic_) emit GraphicReplaced();
+}
 
 QScrollArea* TImage::ScrollArea() const {
     QWidget* viewport = parentWidget();
@@ -96,6 +100,10 @@ void TImage::PictureChanged() {
     drawing_ = QImage();
     ApplyAutoSize();
     update();
+    if (picture_.Graphic() != shownGraphic_) {
+        shownGraphic_ = picture_.Graphic();
+        emit GraphicReplaced();
+    }
 }
 
 const TBitmap* TImage::DisplayBitmap() {

@@ -54,6 +54,10 @@ public:
     TColor BackgroundColor() const { return background_; }
     void SetBackgroundColor(TColor color);
 
+signals:
+    // The picture's graphic is another object now (the one before is still alive here).
+    void GraphicReplaced();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -80,6 +84,7 @@ private:
     QImage drawing_;
     QSize drawingSize_;
     QRect drawingPart_;
+    const TGraphic* shownGraphic_ = nullptr; // compared only, never followed
 };
 
 } // namespace zapic

@@ -18,6 +18,8 @@ public:
     virtual bool ScannerEnabled() const = 0;
     // The zoom and scroll position stay when the next picture opens.
     virtual bool KeepZoom() const = 0;
+    // An animation chosen in the file list plays (else its first frame shows as a still).
+    virtual bool PlayAnimations() const = 0;
 
     // Saving as JPEG.
     virtual int JPEGQuality() const = 0; // 1 to 100

@@ -72,6 +72,7 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     for (QCheckBox* box : {s.Autoslide, s.loop, s.fitslides, s.showpath, s.useplaylist, s.randplaylist, s.UseScanner, s.KeepZoomBox,
                            s.JPEGProEnc, s.JPEGGray})
         box->setChecked(true);
+    s.PlayAnimationsBox->setChecked(false); // on by default
     s.SlideDelay->setValue(17);
     s.JPEGquality->setValue(42);
     s.PlaylistFileName = scratch("mine.zpl");
@@ -93,6 +94,7 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     for (QCheckBox* box : {t.Autoslide, t.loop, t.fitslides, t.showpath, t.useplaylist, t.randplaylist, t.UseScanner, t.KeepZoomBox,
                            t.JPEGProEnc, t.JPEGGray})
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_FALSE(t.PlayAnimationsBox->isChecked());
     EXPECT_EQ(t.SlideDelay->value(), 17);
     EXPECT_EQ(t.JPEGquality->value(), 42);
     EXPECT_EQ(t.PlaylistFileName, scratch("mine.zpl"));
@@ -105,7 +107,8 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     const std::vector<std::string> order = {"Version", "ssauto", "sscont", "ssfitslides", "ssshowpath", "ssuseplaylist",
                                             "ssrndplaylist", "usescanner", "JPEGprogressive", "JPEGgrayscale",
                                             "JPEGquality", "ssdelay", "ssplaylist", "zoom", "bgcolor", "size1", "size2",
-                                            "hideff", "LastDir", "wy", "wx", "ww", "wh", "Maximized", "keepzoom"};
+                                            "hideff", "LastDir", "wy", "wx", "ww", "wh", "Maximized", "keepzoom",
+                                            "playanim"};
     EXPECT_EQ(reg.GetValueNames(), order);
 }
 

@@ -2,6 +2,7 @@
 // events, the threaded painter's life with the image, and Draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -191,6 +192,45 @@ TEST_F(PainterTest, SpeedZeroPausesAfterFirstFrameNegativePlaysWithoutWaits) {
     ASSERT_TRUE(ServeUntil([&] { return painted.size() >= 7; }));
     image->StopAllPainters();
     EXPECT_EQ(clock.Waits(), std::vector<int>{-1}); // none added by the second painter
+}
+
+TEST_F(PainterTest, AHeldPainterPaintsOnlyTheFramesSteppedTo) {
+    Build(4, 2, ThreeFrames, 0);
+    image->Draw(canvasBitmap.Canvas(), Rect(0, 0, 4, 2));
+    TGIFPainter* painter = image->CurrentPainter();
+    ASSERT_NE(painter, nullptr);
+    painter->Held = true;
+    painter->Wake();
+    // Held again: a new wait without limit once `frames` frames are painted.
+    size_t endless = 0;
+    auto heldAfter = [&](size_t frames) {
+        return ServeUntil([&] {
+            const std::vector<int> waits = clock.Waits();
+            const size_t now = size_t(std::count(waits.begin(), waits.end(), -1));
+            if (painted.size() != frames || now <= endless || waits.back() != -1) return false;
+            endless = now;
+            return true;
+        });
+    };
+    ASSERT_TRUE(heldAfter(1));
+    CheckSynchronize(20);
+    EXPECT_EQ(painted, std::vector<int>{0});
+
+    painter->StepRequested = true;
+    painter->Wake();
+    ASSERT_TRUE(heldAfter(2));
+    EXPECT_EQ(painted, (std::vector<int>{0, 1}));
+
+    painter->Speed = 50; // released, it plays on at the speed set meanwhile
+    painter->Held = false;
+    painter->Wake();
+    ASSERT_TRUE(ServeUntil([&] { return painted.size() >= 4; }));
+    image->StopAllPainters();
+    std::vector<int> played;
+    for (int wait : clock.Waits())
+        if (wait >= 0) played.push_back(wait);
+    ASSERT_GE(played.size(), 1u);
+    EXPECT_EQ(played[0], 1200) << "frame 2's 50 units of 12 ms at half speed";
 }
 
 TEST_F(PainterTest, LoopCountsAndPasses) {

@@ -1,4 +1,5 @@
-// GIF files in the main window: a click in the file list shows the first frame as a still.
+// GIF files in the main window: a click in the file list shows the first frame as a still
+// (an animation does so with "Play animations" off).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -7,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <QCheckBox>
+
+#include "config/setup_form.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/picture.h"
@@ -82,6 +86,7 @@ TEST_F(GIFViewTest, ClickedGIFShowsItsFirstFrame) {
     const QString file = write("two.gif", MakeGIF(4, 2, {{{0, 0, 4, 2}, {0, 1, 2, 3, 3, 2, 1, 0}},
                                                          {{0, 0, 4, 2}, {3, 3, 3, 3, 3, 3, 3, 3}}}));
     test::Program p;
+    p.windows->Forms().SetupForm->PlayAnimationsBox->setChecked(false);
     clickFile(p, "two.gif");
     EXPECT_TRUE(p.services.Messages.empty());
     EXPECT_EQ(p.form().CurrentFile, file);

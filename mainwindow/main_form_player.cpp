@@ -1,0 +1,137 @@
+// Animations in the image pane: playing a GIF or another animation chosen in the file list,
+// the player bar and timeline under the pane, and the player's keys.
+#include <QAction>
+#include <QFile>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "gif/gif_image.h"
+#include "gif/gif_types.h"
+#include "mainwindow/main_form.h"
+#include "platform/animation.h"
+#include "platform/bitmap.h"
+#include "platform/stream.h"
+#include "ui/animation_player.h"
+#include "ui/image_control.h"
+#include "ui/live_settings.h"
+#include "ui/player_bar.h"
+#include "ui/scroll_box.h"
+#include "ui/timeline_panel.h"
+
+namespace zapic {
+
+namespace {
+// The player's UI texts, read once.
+constexpr int FirstPlayerText = 340, LastPlayerText = 369;
+// How near the bottom edge the mouse brings the bar back in full screen, in pixels.
+constexpr int BarEdge = 48;
+} // namespace
+
+bool TMainForm::PlayAnimations() const { return !forms_.Settings || forms_.Settings->PlayAnimations(); }
+
+void TMainForm::BuildPlayer() {
+    auto texts = std::make_shared<QStringList>();
+    for (int n = FirstPlayerText; n <= LastPlayerText; ++n) texts->append(GetLangText(n));
+    const TTextSource text = [texts](int n) {
+        return n >= FirstPlayerText && n <= LastPlayerText ? texts->at(n - FirstPlayerText) : QString();
+    };
+    Player1 = new TAnimationPlayer(this);
+    Player1->setObjectName(QStringLiteral("Player1"));
+    Timeline1 = new TTimelinePanel(*Player1, text, Panel6);
+    Timeline1->setFixedHeight(170);
+    Timeline1->hide();
+    PlayerBar1 = new TPlayerBar(*Player1, text, Panel6);
+    PlayerBar1->hide();
+    Panel6->layout()->addWidget(Timeline1);
+    Panel6->layout()->addWidget(PlayerBar1);
+    connect(Player1, &TAnimationPlayer::AttachedChanged, this, [this] { PlacePlayerBar(); });
+    connect(PlayerBar1, &TPlayerBar::TimelineToggled, this, [this] { PlacePlayerBar(); });
+    ScrollBox1->viewport()->setMouseTracking(true);
+    ScrollBox1->viewport()->installEventFilter(this);
+
+    auto key = [this](const char* name, const QList<QKeySequence>& keys, auto handler) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (Player1->Attached()) Guarded([&] { handler(); });
+        });
+        return action;
+    };
+    PauseKey = key("PauseKey", {Qt::Key_K, Qt::Key_P}, [this] { Player1->TogglePause(); });
+    FrameBackKey = key("FrameBackKey", {Qt::Key_Comma}, [this] { Player1->StepFrame(-1); });
+    FrameNextKey = key("FrameNextKey", {Qt::Key_Period}, [this] { Player1->StepFrame(+1); });
+    SlowerKey = key("SlowerKey", {Qt::Key_BracketLeft}, [this] { Player1->SpeedStep(-1); });
+    FasterKey = key("FasterKey", {Qt::Key_BracketRight}, [this] { Player1->SpeedStep(+1); });
+}
+
+bool TMainForm::LoadAnimatedGIFFile(const std::string& name) {
+    auto gif = std::make_unique<TGIFImage>();
+    TFileStream stream(name, fmOpenRead);
+    gif->LoadFromStream(stream);
+    if (gif->FrameCount() <= 1) {
+        // A still, shown as the still path shows it.
+        Image1->Picture().Bitmap().Assign(*gif);
+        return true;
+    }
+    Image1->Picture().SetGraphic(std::move(gif));
+    return true;
+}
+
+bool TMainForm::LoadAnimationFile(const std::string& name) {
+    std::unique_ptr<TAnimation> animation;
+    try {
+        animation = OpenAnimation(name);
+    } catch (const std::exception&) {
+        return false; // the still decoder reports what is wrong with the file
+    }
+    if (!animation || animation->FrameCount() < 2) return false;
+    Image1->Picture().Bitmap().Assign(animation->Composed(0));
+    pendingAnimation_ = std::move(animation);
+    return true;
+}
+
+void TMainForm::PlayShownAnimation() {
+    if (pendingAnimation_) {
+        Player1->AttachAnimation(std::move(pendingAnimation_), *Image1);
+        return;
+    }
+    auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic());
+    if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) Player1->AttachGIF(*gif, *Image1);
+}
+
+void TMainForm::PlacePlayerBar() {
+    auto* layout = static_cast<QVBoxLayout*>(Panel6->layout());
+    const bool attached = Player1->Attached();
+    Timeline1->setVisible(attached && PlayerBar1->TimelineButton->isChecked() && !FullScreen);
+    if (FullScreen) {
+        // Over the picture, so that the picture keeps the whole screen.
+        layout->removeWidget(PlayerBar1);
+        PlayerBar1->hide();
+        return;
+    }
+    if (layout->indexOf(PlayerBar1) < 0) layout->addWidget(PlayerBar1);
+    PlayerBar1->setVisible(attached);
+}
+
+bool TMainForm::eventFilterPlayer(QObject* watched, QEvent* event) {
+    if (!FullScreen || !Player1 || !Player1->Attached()) return false;
+    if (watched != ScrollBox1->viewport() || event->type() != QEvent::MouseMove) return false;
+    const int y = static_cast<QMouseEvent*>(event)->position().toPoint().y();
+    const bool near = y >= ScrollBox1->viewport()->height() - BarEdge;
+    if (near && !PlayerBar1->isVisible()) {
+        const int h = PlayerBar1->sizeHint().height();
+        PlayerBar1->setGeometry(0, Panel6->height() - h, Panel6->width(), h);
+        PlayerBar1->show();
+        PlayerBar1->raise();
+    } else if (!near && PlayerBar1->isVisible()) {
+        PlayerBar1->hide();
+    }
+    return false;
+}
+
+} // namespace zapic

@@ -1,0 +1,267 @@
+// Animated GIFs chosen in the file list: the "Play animations" option, and the player bar's
+// pause, frame steps, speed and restart driving the GIF's painter. Time moves only by the
+// waits the painter plans, so the tests see exactly what it plans.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "config/setup_form.h"
+#include "gif/gif_extensions.h"
+#include "gif/gif_frame.h"
+#include "gif/gif_image.h"
+#include "gif/gif_painter.h"
+#include "mainwindow/main_form.h"
+#include "platform/bitmap.h"
+#include "platform/thread.h"
+#include "tests/mainwindow/app_fixtures.h"
+#include "ui/animation_player.h"
+#include "ui/directory_list_box.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+#include "ui/player_bar.h"
+#include "ui/scroll_box.h"
+
+namespace zapic {
+namespace {
+
+// A wait with a limit passes at once and moves the time on by it; one without limit is real.
+class RecordingClock : public TPainterClock {
+public:
+    uint32_t Now() override {
+        std::lock_guard lock(m_);
+        return now_;
+    }
+    bool WaitWake(TEvent& wake, int ms) override {
+        {
+            std::lock_guard lock(m_);
+            waits_.push_back(ms);
+            if (ms >= 0) {
+                now_ += uint32_t(ms);
+                return false;
+            }
+        }
+        return wake.WaitFor(-1) == TWaitResult::wrSignaled;
+    }
+    void Sleep(int ms) override {
+        std::lock_guard lock(m_);
+        if (ms > 0) now_ += uint32_t(ms);
+    }
+    std::vector<int> Waits() {
+        std::lock_guard lock(m_);
+        return waits_;
+    }
+    void Forget() {
+        std::lock_guard lock(m_);
+        waits_.clear();
+    }
+
+private:
+    std::mutex m_;
+    uint32_t now_ = 1000;
+    std::vector<int> waits_;
+};
+
+const TColor Colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
+
+// Full-screen 4 x 2 frames, frame i all in Colours[i], with the given delays (hundredths).
+void WriteGIF(const QString& path, const std::vector<int>& delays, int loopCount) {
+    TGIFImage image;
+    image.ScreenHeader().ScreenDescriptor.ScreenWidth = 4;
+    image.ScreenHeader().ScreenDescriptor.ScreenHeight = 2;
+    for (TColor c : Colours) image.GlobalMap().AppendColor(c);
+    for (size_t i = 0; i < delays.size(); ++i) {
+        auto frame = std::make_unique<TGIFSubImage>(&image);
+        frame->Reposition(0, 0, 4, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) frame->RowAt(y)[x] = uint8_t(i);
+        if (i == 0) {
+            auto loop = std::make_unique<TGIFAppExtNSLoop>(frame.get());
+            loop->LoopCount = uint16_t(loopCount);
+            frame->ExtensionItems().AddItem(std::move(loop));
+        }
+        auto control = std::make_unique<TGIFGraphicControlExtension>(frame.get());
+        control->SetDelayTime(uint16_t(delays[i]));
+        control->SetDisposalMethod(1);
+        frame->ExtensionItems().AddItem(std::move(control));
+        image.AddFrame(std::move(frame));
+    }
+    image.SaveToFile(QFile::encodeName(path).toStdString());
+}
+
+class AnimationPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        SetPainterClock(&clock);
+    }
+    void TearDown() override {
+        program.reset(); // its GIF stops its painter while the clock still lives
+        SetPainterClock(nullptr);
+    }
+    TMainForm& form() { return program->form(); }
+    TAnimationPlayer& player() { return *form().Player1; }
+    void open(const char* name, bool playAnimations = true) {
+        program = std::make_unique<test::Program>();
+        program->windows->Forms().SetupForm->PlayAnimationsBox->setChecked(playAnimations);
+        form().show();
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        form().RzDirectoryListBox1->SetDirectory(dir.path());
+        const int index = int(form().RzFileListBox1->Items().indexOf(QString::fromLatin1(name)));
+        ASSERT_GE(index, 0);
+        form().RzFileListBox1->SetItemIndex(index);
+    }
+    // Serves the painter's synchronised calls until done() or five seconds have passed.
+    template <class F>
+    bool ServeUntil(F done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            CheckSynchronize(5);
+        }
+        return true;
+    }
+    void Serve(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) CheckSynchronize(5);
+    }
+    TColor ShownColour() {
+        auto* gif = dynamic_cast<TGIFImage*>(form().Image1->Picture().Graphic());
+        return gif && gif->ScreenBitmapCache() ? gif->ScreenBitmapCache()->PixelColor(1, 1) : clNone;
+    }
+    void key(Qt::Key k) { QTest::keyClick(form().ScrollBox1, k); }
+
+    QTemporaryDir dir;
+    RecordingClock clock;
+    std::unique_ptr<test::Program> program;
+};
+
+TEST_F(AnimationPlayerTest, PlayAnimationsOnPlaysTheChosenGIFOffShowsItsFirstFrame) {
+    WriteGIF(dir.filePath("anim.gif"), {10, 10, 10}, 0);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        open("anim.gif", on);
+        EXPECT_TRUE(program->services.Messages.empty());
+        EXPECT_EQ(form().NaturalWidth, 4);
+        EXPECT_EQ(form().NaturalHeight, 2);
+        TGraphic* shown = form().Image1->Picture().Graphic();
+        if (on) {
+            ASSERT_NE(dynamic_cast<TGIFImage*>(shown), nullptr);
+            EXPECT_TRUE(player().Attached());
+            EXPECT_FALSE(form().PlayerBar1->isHidden());
+            EXPECT_EQ(player().FrameCount(), 3);
+            ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 2; }));
+            EXPECT_EQ(ShownColour(), Colours[2]);
+            EXPECT_EQ(form().PlayerBar1->FrameLabel->text(), QStringLiteral("Frame 3 / 3"));
+        } else {
+            auto* still = dynamic_cast<TBitmap*>(shown);
+            ASSERT_NE(still, nullptr);
+            EXPECT_EQ(still->PixelColor(1, 1), Colours[0]);
+            EXPECT_FALSE(player().Attached());
+            EXPECT_TRUE(form().PlayerBar1->isHidden());
+        }
+        program.reset();
+    }
+}
+
+TEST_F(AnimationPlayerTest, SpeedPauseAndFrameStepsDriveThePainter) {
+    WriteGIF(dir.filePath("anim.gif"), {10, 2, 50}, 0);
+    open("anim.gif");
+    ASSERT_TRUE(player().Attached());
+    // Twice faster: 150 %, then 200 %; the first frame's 10 units of 12 ms wait half as long.
+    form().PlayerBar1->FasterButton->click();
+    form().PlayerBar1->FasterButton->click();
+    EXPECT_EQ(player().SpeedPercent(), 200);
+    EXPECT_EQ(form().PlayerBar1->SpeedResetButton->text(), QStringLiteral("200 %"));
+    ASSERT_TRUE(ServeUntil([&] { return clock.Waits().size() >= 3; }));
+    std::vector<int> waits = clock.Waits();
+    waits.resize(3);
+    EXPECT_EQ(waits, (std::vector<int>{60, 18, 300}));
+
+    key(Qt::Key_K);
+    EXPECT_TRUE(player().Paused());
+    ASSERT_TRUE(ServeUntil([&] {
+        const std::vector<int> w = clock.Waits();
+        return !w.empty() && w.back() == -1;
+    }));
+    const int held = player().CurrentFrame();
+    Serve(100);
+    EXPECT_EQ(player().CurrentFrame(), held);
+    EXPECT_EQ(ShownColour(), Colours[held]);
+    EXPECT_TRUE(form().PlayerBar1->NextFrameButton->isEnabled());
+
+    key(Qt::Key_Period);
+    const int next = (held + 1) % 3;
+    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == next; }));
+    EXPECT_EQ(ShownColour(), Colours[next]);
+    key(Qt::Key_Comma);
+    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == held; }));
+    EXPECT_EQ(ShownColour(), Colours[held]);
+    EXPECT_TRUE(player().Paused());
+
+    // Back to normal speed and playing on.
+    form().PlayerBar1->SpeedResetButton->click();
+    clock.Forget();
+    key(Qt::Key_P);
+    EXPECT_FALSE(player().Paused());
+    ASSERT_TRUE(ServeUntil([&] { return clock.Waits().size() >= 3; }));
+    for (int wait : clock.Waits()) EXPECT_TRUE(wait == 120 || wait == 36 || wait == 600) << wait;
+}
+
+TEST_F(AnimationPlayerTest, AFinishedAnimationRestartsFromItsFirstLoop) {
+    WriteGIF(dir.filePath("twice.gif"), {5, 5, 5}, 2);
+    open("twice.gif");
+    TPlayerBar& bar = *form().PlayerBar1;
+    ASSERT_TRUE(ServeUntil([&] { return player().Finished(); }));
+    EXPECT_EQ(player().Loop(), 2);
+    EXPECT_EQ(player().CurrentFrame(), 2);
+    EXPECT_EQ(ShownColour(), Colours[2]);
+    EXPECT_TRUE(bar.LoopLabel->text().startsWith(QStringLiteral("Loop 2 / 2")));
+    EXPECT_TRUE(bar.RestartButton->isEnabled());
+
+    bar.RestartButton->click();
+    EXPECT_FALSE(player().Finished());
+    EXPECT_EQ(player().Loop(), 1);
+    EXPECT_EQ(bar.LoopLabel->text(), QStringLiteral("Loop 1 / 2"));
+    EXPECT_FALSE(bar.RestartButton->isEnabled());
+    ASSERT_TRUE(ServeUntil([&] { return player().Finished(); }));
+    EXPECT_EQ(player().Loop(), 2);
+}
+
+TEST_F(AnimationPlayerTest, ChoosingAFrameInTheTimelinePausesOnItsComposedScreen) {
+    WriteGIF(dir.filePath("anim.gif"), {10, 10, 10, 10}, 0);
+    open("anim.gif");
+    form().PlayerBar1->TimelineButton->click();
+    QTreeWidget* timeline = form().findChild<QTreeWidget*>(QStringLiteral("TimelinePanel"));
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_FALSE(timeline->isHidden());
+    ASSERT_EQ(timeline->topLevelItemCount(), 4);
+    QTreeWidgetItem* second = timeline->topLevelItem(1);
+    EXPECT_EQ(second->text(1), QStringLiteral("100"));
+    EXPECT_EQ(second->text(2), QStringLiteral("keep"));
+    EXPECT_EQ(second->text(3), QStringLiteral("none"));
+    EXPECT_EQ(second->text(4), QStringLiteral("0, 0"));
+    EXPECT_EQ(second->text(5), QStringLiteral("4 x 2"));
+    EXPECT_FALSE(second->icon(0).isNull());
+
+    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 3; }));
+    timeline->setCurrentItem(second);
+    EXPECT_TRUE(player().Paused());
+    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 1; }));
+    EXPECT_EQ(ShownColour(), Colours[1]);
+    timeline->setCurrentItem(timeline->topLevelItem(3));
+    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 3; }));
+    EXPECT_EQ(ShownColour(), Colours[3]);
+}
+
+} // namespace
+} // namespace zapic

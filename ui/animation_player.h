@@ -1,0 +1,107 @@
+#pragma once
+// Plays the animation shown in a picture control and lets the user take it in hand: pause,
+// frame steps, speed, restart, a jump to any frame. A GIF plays through its own painter (the
+// control draws the TGIFImage, whose painter plays into its screen bitmap); an animation of
+// the true-colour formats plays here, frame by frame from its composed canvases into the
+// control's bitmap. The player bar and the timeline read and drive only this.
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <memory>
+
+class QTimer;
+
+namespace zapic {
+
+class TAnimation;
+class TGIFImage;
+class TGIFPainter;
+class TImage;
+
+// What a frame says about itself, as the player bar and the timeline show it.
+struct TAnimationFrameFacts {
+    int DelayMs = 0;           // as stored (a GIF's hundredths as milliseconds)
+    int Disposal = 0;          // 0 unspecified, 1 keep, 2 background, 3 previous, else a GIF's own value
+    int TransparentIndex = -1; // a GIF frame's transparent colour index; -1 none
+    QRect Area;                // place and size on the canvas
+};
+
+// The wait a true-colour animation's frame gets at 100 %: the rule the GIF painter keeps for
+// hundredths (none stored: 10, fewer than 3: 3), applied to milliseconds.
+int PlayedDelayMs(int storedMs);
+
+class TAnimationPlayer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MinSpeed = 25, MaxSpeed = 400;
+
+    explicit TAnimationPlayer(QObject* parent = nullptr);
+    ~TAnimationPlayer() override;
+
+    // `gif` is the graphic `image` shows; playing starts at once (or stays paused).
+    void AttachGIF(TGIFImage& gif, TImage& image);
+    // `image` shows the canvases of `animation`, from its first frame on.
+    void AttachAnimation(std::unique_ptr<TAnimation> animation, TImage& image);
+    // Lets go before the shown picture is replaced.
+    void Detach();
+    bool Attached() const { return gif_ || animation_; }
+    bool IsGIF() const { return gif_ != nullptr; }
+
+    int FrameCount() const;
+    int CurrentFrame() const { return shown_; } // -1 before the first frame
+    TAnimationFrameFacts Facts(int index) const;
+    // The frame's own pixels (a GIF frame as stored, another's canvas), fitted into `box`.
+    QImage Thumbnail(int index, QSize box);
+    int LoopCount() const; // 0: forever
+    int Loop() const { return loop_; }
+    bool Paused() const { return paused_; }
+    // Every loop played: the last frame stays until a restart.
+    bool Finished() const { return finished_; }
+    int SpeedPercent() const { return speed_; }
+
+    void SetPaused(bool paused);
+    void TogglePause() { SetPaused(!paused_); }
+    // One frame on (+1) or back (-1); pauses.
+    void StepFrame(int direction);
+    // Pauses on frame `index`, composed as playing from the first frame composes it.
+    void ShowFrame(int index);
+    void SetSpeedPercent(int percent);
+    // To the next speed step up (+1) or down (-1).
+    void SpeedStep(int direction);
+    // Plays again from the first frame and the first loop.
+    void Restart();
+
+    // A true-colour animation's wait before its next frame, at the current speed; -1 when
+    // none is planned (paused, finished, a GIF).
+    int PlannedWaitMs() const { return plannedWait_; }
+    // The frame timer's tick.
+    void FrameDue();
+
+signals:
+    // Something the bar or the timeline shows has changed.
+    void Changed();
+    void AttachedChanged(bool attached);
+
+private:
+    TGIFPainter* Painter() const;
+    void HookGIF();
+    void UnhookGIF();
+    void StartGIFAfresh();
+    void StepGIF();
+    void ShowComposed(int index);
+    void Schedule();
+
+    TGIFImage* gif_ = nullptr;
+    std::unique_ptr<TAnimation> animation_;
+    TImage* image_ = nullptr;
+    QTimer* timer_ = nullptr;
+    int shown_ = -1;
+    int loop_ = 1;
+    bool paused_ = false;
+    bool finished_ = false;
+    int speed_ = 100;
+    int seekTarget_ = -1; // the frame a paused GIF steps on to
+    int plannedWait_ = -1;
+};
+
+} // namespace zapic
