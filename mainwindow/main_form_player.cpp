@@ -43,6 +43,7 @@ void TMainForm::BuildPlayer() {
     Timeline1->setFixedHeight(170);
     Timeline1->hide();
     PlayerBar1 = new TPlayerBar(*Player1, text, Panel6);
+    PlayerBar1->setAutoFillBackground(true); // it also stands over the picture in full screen
     PlayerBar1->hide();
     Panel6->layout()->addWidget(Timeline1);
     Panel6->layout()->addWidget(PlayerBar1);

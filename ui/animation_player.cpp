@@ -183,6 +183,7 @@ void TAnimationPlayer::HookGIF() {
             painter->Held = paused_;
             painter->Speed = speed_;
             loop_ = 1;
+            passStarted_ = false;
             finished_ = false;
         }
     };
@@ -190,6 +191,11 @@ void TAnimationPlayer::HookGIF() {
         TGIFPainter* painter = mine(sender);
         if (!painter) return;
         shown_ = painter->FrameIndex.load();
+        if (passStarted_) {
+            // Counted with the pass's first frame: the last frame's wait comes before it.
+            passStarted_ = false;
+            ++loop_;
+        }
         if (seekTarget_ > shown_) {
             painter->StepRequested = true;
             painter->Wake();
@@ -199,9 +205,7 @@ void TAnimationPlayer::HookGIF() {
         emit Changed();
     };
     gif_->OnPassStart = [this, mine](void* sender) {
-        if (!mine(sender)) return;
-        ++loop_;
-        emit Changed();
+        if (mine(sender)) passStarted_ = true;
     };
     gif_->OnPaintEnd = [this, mine](void* sender) {
         if (!mine(sender)) return;

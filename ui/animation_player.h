@@ -101,6 +101,7 @@ private:
     bool finished_ = false;
     int speed_ = 100;
     int seekTarget_ = -1; // the frame a paused GIF steps on to
+    bool passStarted_ = false;
     int plannedWait_ = -1;
 };
 

@@ -69,11 +69,13 @@ TPlayerBar::TPlayerBar(TAnimationPlayer& player, TTextSource text, QWidget* pare
     layout->addSpacing(8);
     FrameLabel = label("FrameLabel");
     layout->addSpacing(8);
-    FrameFactsLabel = label("FrameFactsLabel");
-    layout->addSpacing(8);
     LoopLabel = label("LoopLabel");
     RestartButton = button("RestartButton", QStyle::SP_BrowserReload, [this] { player_.Restart(); });
-    layout->addStretch(1);
+    layout->addSpacing(8);
+    // The facts give way first when the pane is narrow.
+    FrameFactsLabel = label("FrameFactsLabel");
+    FrameFactsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->setStretchFactor(FrameFactsLabel, 1);
     TimelineButton = button("TimelineButton", QStyle::SP_FileDialogDetailedView, [] {});
     TimelineButton->setCheckable(true);
     connect(TimelineButton, &QToolButton::toggled, this, &TPlayerBar::TimelineToggled);

@@ -3,9 +3,11 @@
 // waits the painter plans, so the tests see exactly what it plans.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -261,6 +263,29 @@ TEST_F(AnimationPlayerTest, ChoosingAFrameInTheTimelinePausesOnItsComposedScreen
     timeline->setCurrentItem(timeline->topLevelItem(3));
     ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 3; }));
     EXPECT_EQ(ShownColour(), Colours[3]);
+}
+
+TEST_F(AnimationPlayerTest, InFullScreenTheBarComesOnlyToTheMouseAtTheBottomEdge) {
+    WriteGIF(dir.filePath("anim.gif"), {10, 10}, 0);
+    open("anim.gif");
+    TPlayerBar& bar = *form().PlayerBar1;
+    form().SpeedButton2Click(nullptr);
+    ASSERT_TRUE(form().FullScreen);
+    EXPECT_TRUE(bar.isHidden());
+    QWidget* pane = form().ScrollBox1->viewport();
+    auto moveTo = [&](int y) {
+        const QPointF at(pane->width() / 2, y);
+        QMouseEvent move(QEvent::MouseMove, at, pane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(pane, &move);
+    };
+    moveTo(pane->height() - 5);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.geometry().bottom(), form().Panel6->height() - 1) << "over the picture's bottom edge";
+    moveTo(pane->height() / 2);
+    EXPECT_TRUE(bar.isHidden());
+
+    form().SpeedButton2Click(nullptr);
+    EXPECT_FALSE(bar.isHidden()) << "back under the pane";
 }
 
 } // namespace

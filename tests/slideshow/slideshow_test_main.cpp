@@ -18,5 +18,10 @@ int main(int argc, char** argv) {
                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    // The windows read their settings at the first show and write them at the close: the
+    // user's own must neither steer the tests nor be overwritten by them.
+    QTemporaryDir settings, data;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     return zapic::test::RunWidgetTests(argc, argv);
 }
