@@ -6,6 +6,7 @@
 #include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_image.h"
+#include "gif/frame_delay.h"
 #include "gif/gif_painter.h"
 #include "platform/animation.h"
 #include "platform/bitmap.h"
@@ -34,12 +35,6 @@ QImage Fitted(const TBitmap& source, QSize box) {
     return scaler.Render(source, size, QRect(QPoint(0, 0), size)).copy(QRect(QPoint(0, 0), size));
 }
 } // namespace
-
-int PlayedDelayMs(int storedMs) {
-    const int unitMs = 10; // a GIF's stored unit, a hundredth of a second
-    if (storedMs <= 0) return PainterDefaultDelay * unitMs;
-    return std::max(storedMs, PainterMinDelay * unitMs);
-}
 
 TAnimationPlayer::TAnimationPlayer(QObject* parent) : QObject(parent) {
     timer_ = new QTimer(this);

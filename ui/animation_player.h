@@ -26,10 +26,6 @@ struct TAnimationFrameFacts {
     QRect Area;                // place and size on the canvas
 };
 
-// The wait a true-colour animation's frame gets at 100 %: the rule the GIF painter keeps for
-// hundredths (none stored: 10, fewer than 3: 3), applied to milliseconds.
-int PlayedDelayMs(int storedMs);
-
 class TAnimationPlayer : public QObject {
     Q_OBJECT
 public:

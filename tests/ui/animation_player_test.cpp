@@ -51,11 +51,6 @@ private:
     TBitmap canvas_{2, 1, TPixelFormat::pf32bit};
 };
 
-TEST(PlayedDelay, KeepsTheGIFPaintersMinimumInMilliseconds) {
-    const std::pair<int, int> cases[] = {{0, 100}, {-5, 100}, {1, 30}, {29, 30}, {30, 30}, {31, 31}, {1000, 1000}};
-    for (const auto& [stored, played] : cases) EXPECT_EQ(PlayedDelayMs(stored), played) << stored;
-}
-
 class AnimationPlayback : public ::testing::Test {
 protected:
     TColor Shown() { return image.Picture().Bitmap().PixelColor(1, 0); }
