@@ -35,12 +35,6 @@ QImage Fitted(const TBitmap& source, QSize box) {
 }
 } // namespace
 
-int PlayedDelayMs(int storedMs) {
-    const int unitMs = 10; // a GIF's stored unit, a hundredth of a second
-    if (storedMs <= 0) return PainterDefaultDelay * unitMs;
-    return std::max(storedMs, PainterMinDelay * unitMs);
-}
-
 TAnimationPlayer::TAnimationPlayer(QObject* parent) : QObject(parent) {
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("FrameTimer"));

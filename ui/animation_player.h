@@ -9,6 +9,9 @@
 #include <QRect>
 #include <memory>
 
+// The delay each frame plays for at 100 % (PlayedDelayMs), one rule for every format.
+#include "gif/frame_delay.h"
+
 class QTimer;
 
 namespace zapic {
@@ -25,10 +28,6 @@ struct TAnimationFrameFacts {
     int TransparentIndex = -1; // a GIF frame's transparent colour index; -1 none
     QRect Area;                // place and size on the canvas
 };
-
-// The wait a true-colour animation's frame gets at 100 %: the rule the GIF painter keeps for
-// hundredths (none stored: 10, fewer than 3: 3), applied to milliseconds.
-int PlayedDelayMs(int storedMs);
 
 class TAnimationPlayer : public QObject {
     Q_OBJECT
