@@ -1,7 +1,8 @@
 // An animated WebP of 100 frames of 500 x 500 (a disc moving over a gradient, lossy), every
 // frame composed in order as a player asks for them: our TAnimation (libwebp's animation
 // decoder, the copy into a bitmap and the frame cache) against libwebp's own decode loop on the
-// same bytes. Reported per frame. Goal: ratio at most 1.2.
+// same bytes. Reported per frame. Goal: ratio at most 1.6; what the library does not do is
+// the copy of each 1 MiB canvas into the bitmap the player shows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

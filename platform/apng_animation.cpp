@@ -13,8 +13,9 @@ namespace {
 
 class TAPNGAnimation final : public TAnimation {
 public:
-    TAPNGAnimation(std::vector<uint8_t> file, TAPNGLayout layout) : file_(std::move(file)), layout_(std::move(layout)) {
-        const int kept = CanvasesInCache(layout_.Width, layout_.Height);
+    TAPNGAnimation(std::vector<uint8_t> file, TAPNGLayout layout, int64_t cacheBytes)
+        : file_(std::move(file)), layout_(std::move(layout)) {
+        const int kept = CanvasesInCache(layout_.Width, layout_.Height, cacheBytes);
         const int frames = FrameCount();
         every_ = kept > 0 ? std::max(1, (frames + kept - 1) / kept) : 0;
     }
@@ -96,10 +97,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<TAnimation> OpenAPNGAnimation(std::vector<uint8_t> file) {
+std::unique_ptr<TAnimation> OpenAPNGAnimation(std::vector<uint8_t> file, int64_t cacheBytes) {
     TAPNGLayout layout;
     if (!ReadAPNGLayout(file.data(), file.size(), layout) || layout.Frames.size() < 2) return nullptr;
-    return std::make_unique<TAPNGAnimation>(std::move(file), std::move(layout));
+    return std::make_unique<TAPNGAnimation>(std::move(file), std::move(layout), cacheBytes);
 }
 
 } // namespace zapic

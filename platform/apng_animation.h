@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "platform/animation.h"
+#include "platform/animation_cache.h"
 
 namespace zapic {
 
 // The animation of a PNG file's bytes; null when the file is not an animated PNG or has one
 // frame. Raises as ReadAPNGLayout does; damaged frame data raises EInvalidGraphic from Composed.
-std::unique_ptr<TAnimation> OpenAPNGAnimation(std::vector<uint8_t> file);
+// `cacheBytes`: what the checkpoints may take (tests make it small).
+std::unique_ptr<TAnimation> OpenAPNGAnimation(std::vector<uint8_t> file, int64_t cacheBytes = AnimationCacheBytes);
 
 } // namespace zapic

@@ -1,5 +1,6 @@
 #include "platform/webp_animation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -25,7 +26,7 @@ struct AnimCloser {
 
 class TWebPAnimation final : public TAnimation {
 public:
-    explicit TWebPAnimation(std::vector<uint8_t> file) : file_(std::move(file)) {}
+    TWebPAnimation(std::vector<uint8_t> file, int64_t cacheBytes) : file_(std::move(file)), cacheBytes_(cacheBytes) {}
 
     // False for a still picture or a single frame.
     bool Open() {
@@ -65,7 +66,11 @@ public:
         options.use_threads = 0;
         decoder_.reset(WebPAnimDecoderNew(&data, &options));
         if (!decoder_) Fail("the file ends too early or is damaged");
-        capacity_ = std::max(1, CanvasesInCache(width_, height_));
+        // All frames when they fit: from the second loop on, playing decodes nothing. Otherwise
+        // a few, for steps back: a cache smaller than a loop would only be missed while playing,
+        // and its buffers are reused rather than taken fresh.
+        const int fit = CanvasesInCache(width_, height_, cacheBytes_);
+        capacity_ = count <= fit ? count : std::clamp(fit, 1, 4);
         return true;
     }
 
@@ -127,6 +132,7 @@ private:
     };
 
     std::vector<uint8_t> file_;
+    int64_t cacheBytes_;
     int width_ = 0, height_ = 0, loopCount_ = 0;
     std::vector<TAnimationFrame> frames_;
     std::unique_ptr<WebPAnimDecoder, AnimCloser> decoder_;
@@ -139,8 +145,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TAnimation> OpenWebPAnimation(std::vector<uint8_t> file) {
-    auto animation = std::make_unique<TWebPAnimation>(std::move(file));
+std::unique_ptr<TAnimation> OpenWebPAnimation(std::vector<uint8_t> file, int64_t cacheBytes) {
+    auto animation = std::make_unique<TWebPAnimation>(std::move(file), cacheBytes);
     if (!animation->Open()) return nullptr;
     return animation;
 }

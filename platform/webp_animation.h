@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "platform/animation.h"
+#include "platform/animation_cache.h"
 
 namespace zapic {
 
 // The animation of a WebP file's bytes; null when the file is not an animation or has one
 // frame. Raises EInvalidGraphic for damaged data, EOutOfResources for a canvas beyond the
-// bitmap limits.
-std::unique_ptr<TAnimation> OpenWebPAnimation(std::vector<uint8_t> file);
+// bitmap limits. `cacheBytes`: what the kept canvases may take (tests make it small).
+std::unique_ptr<TAnimation> OpenWebPAnimation(std::vector<uint8_t> file, int64_t cacheBytes = AnimationCacheBytes);
 
 } // namespace zapic

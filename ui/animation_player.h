@@ -9,6 +9,9 @@
 #include <QRect>
 #include <memory>
 
+// The delay each frame plays for at 100 % (PlayedDelayMs), one rule for every format.
+#include "gif/frame_delay.h"
+
 class QTimer;
 
 namespace zapic {

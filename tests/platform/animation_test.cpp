@@ -5,6 +5,8 @@
 #include "animation_fixtures.h"
 #include "picture_test_util.h"
 #include "platform/animation.h"
+#include "platform/apng_animation.h"
+#include "platform/webp_animation.h"
 #include "platform/exceptions.h"
 #include "platform/png_image.h"
 #include "platform/stream.h"
@@ -58,7 +60,8 @@ TEST(WebPAnimation, ComposedFramesDelaysAndLoopCountAsWritten) {
     Paint(frames[2], w, 0, 0, 8, 2, 0x80336699);    // translucent pixels
     frames[3] = Fill(w, h, Clear);                  // all transparent: the canvas is cleared
     Paint(frames[3], w, 7, 5, 8, 6, Green);
-    auto anim = Open(MakeWebPAnimation(w, h, frames, {100, 250, 260, 1260}, 3), "anim.webp");
+    const std::vector<uint8_t> file = MakeWebPAnimation(w, h, frames, {100, 250, 260, 1260}, 3);
+    auto anim = Open(file, "anim.webp");
     ASSERT_TRUE(anim);
     EXPECT_STREQ(anim->FormatName(), "WebP");
     EXPECT_EQ(anim->Width(), w);
@@ -72,9 +75,12 @@ TEST(WebPAnimation, ComposedFramesDelaysAndLoopCountAsWritten) {
         EXPECT_TRUE(a.Left >= 0 && a.Top >= 0 && a.Right <= w && a.Bottom <= h && !a.IsEmpty());
     }
     EXPECT_LT(anim->Frame(1).Area.Width(), w) << "the encoder's sub-frame rectangle is reported";
-    // Forward, then back and out of order: each the same canvas.
-    for (int i : {0, 1, 2, 3, 1, 0, 3, 2})
-        ExpectCanvas(anim->Composed(i), frames[size_t(i)], 0, "frame " + std::to_string(i));
+    // Forward, then back and out of order: each the same canvas, from the cache or, with room
+    // for one canvas only, decoded again from the first frame.
+    auto uncached = OpenWebPAnimation(file, w * h * 4);
+    for (TAnimation* a : {anim.get(), uncached.get()})
+        for (int i : {0, 1, 2, 3, 1, 0, 3, 2, 2})
+            ExpectCanvas(a->Composed(i), frames[size_t(i)], 0, "frame " + std::to_string(i));
 }
 
 TEST(WebPAnimation, StillsAndDamageAreTold) {
@@ -224,12 +230,11 @@ TEST(APNGAnimation, ADefaultImageOutsideTheAnimationIsNotAFrame) {
 }
 
 TEST(APNGAnimation, LongAnimationsComposeTheSameFromAnyFrame) {
-    // More frames than the cache keeps canvases for a large canvas: 1024 x 1024 is 4 MiB, so
-    // the checkpoints stand some frames apart.
-    const int w = 1024, h = 1024, n = 40;
+    // Room for five canvases and 40 frames: the checkpoints stand eight frames apart.
+    const int w = 64, h = 64, n = 40;
     std::vector<TAPNGTestFrame> frames = {SolidFrame(0, 0, w, h, Clear)};
     for (int i = 1; i < n; ++i) frames.push_back(SolidFrame((i * 37) % (w - 8), (i * 53) % (h - 8), 8, 8, 0xFF000000u | uint32_t(i * 6151), i % 3, i % 2));
-    auto anim = Open(TAPNGBuilder(w, h).Animation(frames, 0), "long.png");
+    auto anim = OpenAPNGAnimation(TAPNGBuilder(w, h).Animation(frames, 0), 5 * w * h * 4);
     ASSERT_TRUE(anim);
     std::vector<std::vector<uint32_t>> reference;
     for (int i = 0; i < n; ++i) {
