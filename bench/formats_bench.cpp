@@ -107,7 +107,9 @@ void BM_libjxl_JXL(benchmark::State& state) {
     }
 }
 
-#define ZAPIC_FORMAT_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)
+// The CPU time is the whole process's: libjxl decodes on threads of its own.
+#define ZAPIC_FORMAT_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5)
 ZAPIC_FORMAT_BENCH(BM_Zapic_PNG);
 ZAPIC_FORMAT_BENCH(BM_libpng_PNG);
 ZAPIC_FORMAT_BENCH(BM_Zapic_WebP);
