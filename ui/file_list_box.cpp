@@ -43,7 +43,7 @@ struct TListingJob {
     std::unique_ptr<QDirIterator> entries;
     QString mask;
     QStringList names; // the worker's until done; then the list's
-    bool done = false;
+    std::atomic<bool> done{false};
     std::unique_ptr<QThread> thread;
 };
 
@@ -142,7 +142,7 @@ void TFileListBox::Update() {
         if (!ReadEntries(*work->entries, mask, work->names, -1, &work->stop)) return;
         SortNaturally(work->names);
         if (work->stop.load()) return;
-        work->done = true;
+        work->done.store(true, std::memory_order_release);
         QMetaObject::invokeMethod(this, [this, serial] { Finish(serial); }, Qt::QueuedConnection);
     }));
     job_ = std::move(job);
@@ -160,16 +160,18 @@ void TFileListBox::StopListing() {
 void TFileListBox::Finish(uint64_t serial) {
     if (!job_ || job_->serial != serial) return; // a listing since replaced
     const std::shared_ptr<TListingJob> job = job_;
-    job->thread->wait(); // it has posted this and is about to end
-    if (!job->done) return;
-    job_.reset();
+    if (!job->done.load(std::memory_order_acquire)) return;
+    // Its thread is about to end; waiting for that could wait for a core on a busy machine.
+    stopped_.push_back(std::move(job_));
     ShowList(std::move(job->names));
     if (!pendingName_.isEmpty()) SelectQuietly(pendingName_);
     emit Listed();
 }
 
 void TFileListBox::FinishListing() {
-    if (job_) Finish(job_->serial);
+    if (!job_) return;
+    job_->thread->wait();
+    Finish(job_->serial);
 }
 
 void TFileListBox::ShowList(QStringList names) {

@@ -68,7 +68,8 @@ private:
 
     TFileListModel* model_;
     std::shared_ptr<TListingJob> job_;
-    // Jobs told to stop are waited for before the list goes, as they call back into it.
+    // Jobs stopped or done whose threads may still run: waited for before the list goes, as
+    // they call back into it.
     std::vector<std::shared_ptr<TListingJob>> stopped_;
     uint64_t serial_ = 0;
     QString pendingName_;
