@@ -113,6 +113,7 @@ void BM_ListTenThousandFiles(benchmark::State& state) {
     TMainForm& form = viewer.windows->MainForm();
     for (auto _ : state) {
         form.RzDirectoryListBox1->SetDirectory(gManyDir->path());
+        form.RzFileListBox1->FinishListing();
         benchmark::DoNotOptimize(form.StatusBar1->PanelText(2));
         form.RzDirectoryListBox1->SetDirectory(gPhotoDir->path());
     }
@@ -151,6 +152,9 @@ Median median(int runs, F&& f) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows write their settings when they close: to a folder of the run's own, not the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterPictureFormats();
@@ -174,7 +178,10 @@ int main(int argc, char** argv) {
     const Median decode = median(7, decodeAlone);
     const Median open = median(7, [&] { viewer.openAndPaint(); });
     TMainForm& form = viewer.windows->MainForm();
-    const Median list = median(7, [&] { form.RzDirectoryListBox1->SetDirectory(manyDir.path()); });
+    const Median list = median(7, [&] {
+        form.RzDirectoryListBox1->SetDirectory(manyDir.path());
+        form.RzFileListBox1->FinishListing();
+    });
     std::printf("open 4000 x 3000 JPEG to first fitted paint: %.1f ms (cpu %.1f), decode alone %.1f ms (cpu %.1f): "
                 "ratio %.2f, cpu ratio %.2f (at most 1.30)\n",
                 open.wall, open.cpu, decode.wall, decode.cpu, open.wall / decode.wall, open.cpu / decode.cpu);

@@ -16,7 +16,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
-#include "bench/photo_fixture.h"
+#include "bench/format_files.h"
 #include "bench/ratio_reporter.h"
 #include "platform/jxl_image.h"
 #include "platform/png_image.h"
@@ -27,71 +27,16 @@ using namespace zapic;
 
 namespace {
 
-constexpr int Width = 4000, Height = 3000;
-
-// Top-down RGB rows of the picture, as the encoders take them.
-std::vector<uint8_t> RGBRows(const TBitmap& b) {
-    std::vector<uint8_t> rows(size_t(Width) * Height * 3);
-    for (int y = 0; y < Height; ++y) {
-        const uint8_t* in = b.ScanLine(y);
-        uint8_t* out = rows.data() + size_t(y) * Width * 3;
-        for (int x = 0; x < Width; ++x) out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
-    }
-    return rows;
-}
-
-std::vector<uint8_t> EncodeJXL(const std::vector<uint8_t>& rgb) {
-    JxlEncoderPtr enc = JxlEncoderMake(nullptr);
-    JxlThreadParallelRunnerPtr runner = JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
-    JxlEncoderSetParallelRunner(enc.get(), JxlThreadParallelRunner, runner.get());
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = Width, info.ysize = Height, info.bits_per_sample = 8, info.num_color_channels = 3;
-    JxlEncoderSetBasicInfo(enc.get(), &info);
-    JxlColorEncoding srgb;
-    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    JxlEncoderSetColorEncoding(enc.get(), &srgb);
-    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc.get(), nullptr);
-    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 3);
-    JxlEncoderSetFrameDistance(settings, 1.0f);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size());
-    JxlEncoderCloseInput(enc.get());
-    std::vector<uint8_t> out(1 << 20);
-    uint8_t* next = out.data();
-    size_t avail = out.size();
-    while (JxlEncoderProcessOutput(enc.get(), &next, &avail) == JXL_ENC_NEED_MORE_OUTPUT) {
-        size_t used = size_t(next - out.data());
-        out.resize(out.size() * 2);
-        next = out.data() + used;
-        avail = out.size() - used;
-    }
-    out.resize(size_t(next - out.data()));
-    return out;
-}
+using bench_files::Height;
+using bench_files::Width;
 
 struct Files {
-    std::vector<uint8_t> png, webp, jxl;
+    const std::vector<uint8_t>&png, &webp, &jxl;
 };
 
 const Files& Fixture() {
-    static Files* files = [] {
-        auto* f = new Files;
-        TBitmap picture = MakePhotoLikePicture(Width, Height);
-        TPNGImage png;
-        png.Assign(picture);
-        TMemoryStream out;
-        png.SaveToStream(out);
-        f->png = out.TakeBytes();
-        const std::vector<uint8_t> rgb = RGBRows(picture);
-        uint8_t* webp = nullptr;
-        size_t size = WebPEncodeRGB(rgb.data(), Width, Height, Width * 3, 90, &webp);
-        f->webp.assign(webp, webp + size);
-        WebPFree(webp);
-        f->jxl = EncodeJXL(rgb);
-        return f;
-    }();
-    return *files;
+    static const Files files{bench_files::PngFile(), bench_files::WebpFile(), bench_files::JxlFile()};
+    return files;
 }
 
 template <typename Image>
@@ -162,7 +107,9 @@ void BM_libjxl_JXL(benchmark::State& state) {
     }
 }
 
-#define ZAPIC_FORMAT_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)
+// The CPU time is the whole process's: libjxl decodes on threads of its own.
+#define ZAPIC_FORMAT_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5)
 ZAPIC_FORMAT_BENCH(BM_Zapic_PNG);
 ZAPIC_FORMAT_BENCH(BM_libpng_PNG);
 ZAPIC_FORMAT_BENCH(BM_Zapic_WebP);

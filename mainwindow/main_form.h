@@ -273,6 +273,7 @@ private:
     int32_t shownPercent_ = 100;
     int32_t customPercent_ = 0; // a zoom step that is none of the zoom items; 0: none
     int wheelDelta_ = 0;
+    std::optional<TFileStep> pendingStep_; // a key pressed while the folder was being read
     QAction* lastZoomItem_ = nullptr; // the item checked before a zoom step that is none        // eighths of a degree turned towards the next zoom step
     // The turns and mirrors applied to the file's picture since it loaded, as a transform of
     // the square's symmetry group: `transformTurns_` right turns after an optional mirror.

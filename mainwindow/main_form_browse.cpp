@@ -103,10 +103,22 @@ void TMainForm::BuildBrowseCommands() {
     ScrollBox1->setAlignment(Qt::AlignCenter);
     ScrollBox1->viewport()->installEventFilter(this);
     new TPanDrag(ScrollBox1);
+
+    connect(RzFileListBox1, &TFileListBox::Listed, this, [this] {
+        Guarded([&] {
+            ShowFileCount();
+            if (const auto step = std::exchange(pendingStep_, std::nullopt)) StepFile(*step);
+        });
+    });
 }
 
 void TMainForm::StepFile(TFileStep step) {
     if (IsTextField(QApplication::focusWidget())) return;
+    if (RzFileListBox1->Listing()) {
+        // A large folder is still being read: the step is taken once its order is known.
+        pendingStep_ = step;
+        return;
+    }
     const int count = RzFileListBox1->Count();
     if (count == 0) return;
     int index = RzFileListBox1->ItemIndex();
@@ -187,12 +199,8 @@ void TMainForm::ListFolderOf(const QString& file) {
     QTimer::singleShot(0, this, [this, folder, name] {
         Guarded([&] {
             RzDirectoryListBox1->SetDirectory(folder);
-            const int index = int(RzFileListBox1->Items().indexOf(name));
-            if (index < 0) return;
             // Selected as shown, not picked: the picture is already there.
-            QSignalBlocker quiet(RzFileListBox1->selectionModel());
-            RzFileListBox1->SetItemIndex(index);
-            RzFileListBox1->viewport()->update();
+            RzFileListBox1->SelectQuietly(name);
         });
     });
 }

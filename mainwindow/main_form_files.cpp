@@ -40,11 +40,12 @@ void TMainForm::MoveToTrash() {
     // The file that took its place in the list is shown next, or the one before at the end.
     const QFileInfo gone(file);
     TFileListBox& list = *RzFileListBox1;
+    list.FinishListing();
     int index = -1;
     if (QDir(gone.absolutePath()) == QDir(list.Directory())) index = int(list.Items().indexOf(gone.fileName()));
     ImageUnsaved = false;
     ForgetTurns();
-    list.Update();
+    list.RemoveItem(index);
     if (list.Count() == 0 || index < 0) {
         CurrentFile.clear();
         Image1->Picture().SetGraphic(nullptr);

@@ -31,13 +31,39 @@ struct Output {
     int channels;
     // Top-down RGB(A) rows as the decoder writes them: its own buffer path is faster than its
     // pixel callback, and the one pass into the bitmap's BGR(A) rows costs little.
-    std::unique_ptr<uint8_t[]> rows; // not cleared: the decoder writes every byte
+    uint8_t* rows = nullptr; // not cleared: the decoder writes every byte
 };
+
+// The decoder's rows are kept from one picture to the next (up to a size): on these machines
+// writing fresh memory costs more than the pass from them into the bitmap.
+class TScratchRows {
+public:
+    uint8_t* Get(size_t bytes) {
+        if (bytes > size_) {
+            data_.reset(new uint8_t[bytes]);
+            size_ = bytes;
+        }
+        return data_.get();
+    }
+    void Trim() {
+        if (size_ > kKeep) data_.reset(), size_ = 0;
+    }
+
+private:
+    static constexpr size_t kKeep = size_t(64) << 20;
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+};
+
+TScratchRows& Scratch() {
+    thread_local TScratchRows scratch;
+    return scratch;
+}
 
 void StoreRows(Output& out) {
     const int width = out.bitmap->Width(), channels = out.channels;
     for (int y = 0; y < out.bitmap->Height(); ++y) {
-        const uint8_t* in = out.rows.get() + size_t(y) * size_t(width) * size_t(channels);
+        const uint8_t* in = out.rows + size_t(y) * size_t(width) * size_t(channels);
         uint8_t* row = out.bitmap->ScanLine(y);
         if (channels == 4) {
             for (int x = 0; x < width; ++x, in += 4, row += 4) row[0] = in[2], row[1] = in[1], row[2] = in[0], row[3] = in[3];
@@ -69,7 +95,10 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     JxlDecoderCloseInput(dec.get());
 
     JxlBasicInfo info{};
-    Output output{&out, 3, nullptr};
+    Output output{&out, 3};
+    struct TrimAfter {
+        ~TrimAfter() { Scratch().Trim(); }
+    } trim;
     std::shared_ptr<const TColorConverter> colors;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
@@ -124,8 +153,8 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             if (JxlDecoderImageOutBufferSize(dec.get(), &format, &bytes) != JXL_DEC_SUCCESS ||
                 bytes != size_t(out.Width()) * size_t(out.Height()) * size_t(output.channels))
                 Fail("the pixel layout is not supported");
-            output.rows.reset(new uint8_t[bytes]);
-            if (JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows.get(), bytes) != JXL_DEC_SUCCESS)
+            output.rows = Scratch().Get(bytes);
+            if (JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows, bytes) != JXL_DEC_SUCCESS)
                 Fail("the pixel layout is not supported");
             break;
         }

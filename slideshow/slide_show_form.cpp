@@ -109,6 +109,7 @@ void TSlideShowForm::FormShow() {
     if (!playlist.isEmpty()) {
         SlideList = std::move(playlist);
     } else if (forms_.MainForm && forms_.MainForm->RzFileListBox1) {
+        forms_.MainForm->RzFileListBox1->FinishListing(); // a show of a large folder waits for its list
         SlideList = forms_.MainForm->RzFileListBox1->Items();
     }
     if (RandomizeSlideshow()) ShuffleSlides();

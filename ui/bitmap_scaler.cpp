@@ -142,7 +142,8 @@ void TBitmapScaler::FilterRows(const TBitmap& source, int fromRow, int toRow, La
         bool first = true;
         for (int t = yTaps_.first[size_t(dy)]; t < yTaps_.first[size_t(dy) + 1]; ++t) {
             const uint16_t w = yWeights_[size_t(t)];
-            const uint8_t* in = SourceRow(source, yTaps_.taps[size_t(t)].index, lane.rowBytes) + 3 * firstColumn;
+            const int row = yTaps_.taps[size_t(t)].index;
+            const uint8_t* in = (reading_ ? reading_->Row(row) : SourceRow(source, row, lane.rowBytes)) + 3 * firstColumn;
             if (first) {
                 for (int i = 0; i < n; ++i) acc[i] = uint16_t(in[i] * w);
                 first = false;
@@ -167,8 +168,13 @@ void TBitmapScaler::FilterRows(const TBitmap& source, int fromRow, int toRow, La
 }
 
 int TBitmapScaler::Prepare(const TBitmap& source, QSize destSize, QRect visible, int lanes) {
+    reading_ = nullptr;
+    const bool expand = source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice;
+    return PrepareFrom(source.Width(), source.Height(), expand, destSize, visible, lanes);
+}
+
+int TBitmapScaler::PrepareFrom(int sw, int sh, bool expand, QSize destSize, QRect visible, int lanes) {
     visible = visible.intersected(QRect(QPoint(0, 0), destSize));
-    const int sw = source.Width(), sh = source.Height();
     if (visible.isEmpty() || sw <= 0 || sh <= 0) return 0;
     const int vw = visible.width(), vh = visible.height();
     if (buffer_.width() < vw || buffer_.height() < vh) {
@@ -192,7 +198,6 @@ int TBitmapScaler::Prepare(const TBitmap& source, QSize destSize, QRect visible,
     bits_ = buffer_.bits();
     bytesPerLine_ = buffer_.bytesPerLine();
 
-    const bool expand = source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice;
     if (int(lanes_.size()) < lanes) lanes_.resize(size_t(lanes));
     for (int p = 0; p < lanes; ++p) {
         lanes_[size_t(p)].columns.resize(size_t(columnCount_) * 3);
@@ -214,7 +219,10 @@ const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect
     // Target rows are split over the cores; each part has its own buffers, so the result is
     // the same however the rows fall. Small renders are not worth waking the workers for.
     TWorkerPool& pool = TWorkerPool::Shared();
-    const int rows = Prepare(source, destSize, visible, pool.Parts());
+    const Level* level = keepReductions_ ? ReductionFor(source, destSize) : nullptr;
+    const int rows = level ? PrepareFrom(level->width, level->height, false, destSize, visible, pool.Parts())
+                           : Prepare(source, destSize, visible, pool.Parts());
+    reading_ = level;
     if (rows == 0) {
         static const QImage empty;
         return empty;
@@ -228,7 +236,70 @@ const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect
             RenderRows(source, int(int64_t(rows) * part / parts), int(int64_t(rows) * (part + 1) / parts), part);
         });
     }
+    reading_ = nullptr;
     return buffer_;
+}
+
+namespace {
+// Below this many source pixels a reduction saves less than it costs to keep.
+constexpr int64_t kReduceFrom = 1 << 20;
+} // namespace
+
+const TBitmapScaler::Level* TBitmapScaler::ReductionFor(const TBitmap& source, QSize destSize) {
+    const int sw = source.Width(), sh = source.Height();
+    if (int64_t(sw) * sh < kReduceFrom || destSize.isEmpty()) return nullptr;
+    if (&source != levelsOf_ || sw != levelsOfWidth_ || sh != levelsOfHeight_) {
+        levelCount_ = 0;
+        levelsOf_ = &source;
+        levelsOfWidth_ = sw;
+        levelsOfHeight_ = sh;
+    }
+    // The deepest reduction still at least twice the target each way, so that every target
+    // pixel averages two or more of its pixels each way, as from the source.
+    int depth = 0;
+    while ((sw >> (depth + 1)) >= 2 * destSize.width() && (sh >> (depth + 1)) >= 2 * destSize.height()) ++depth;
+    if (depth == 0) return nullptr;
+    TWorkerPool& pool = TWorkerPool::Shared();
+    while (levelCount_ < depth) {
+        // The buffers of an earlier picture are used again: fresh memory costs more to write.
+        if (int(levels_.size()) == levelCount_) levels_.emplace_back();
+        const Level* from = levelCount_ == 0 ? nullptr : &levels_[size_t(levelCount_) - 1];
+        Level& next = levels_[size_t(levelCount_)];
+        next.width = (from ? from->width : sw) / 2;
+        next.height = (from ? from->height : sh) / 2;
+        next.pixels.resize(size_t(next.width) * size_t(next.height) * 3);
+        const bool expand =
+            source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice;
+        const int parts = pool.Parts();
+        // Each pixel the mean of the 2 x 2 under it; an odd last row or column is left out.
+        pool.Run([&](int part) {
+            const int y0 = int(int64_t(next.height) * part / parts), y1 = int(int64_t(next.height) * (part + 1) / parts);
+            std::vector<uint8_t> upper, lower;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t *a, *b;
+                if (from) {
+                    a = from->Row(2 * y);
+                    b = from->Row(2 * y + 1);
+                } else if (expand) {
+                    upper.resize(size_t(sw) * 3);
+                    lower.resize(size_t(sw) * 3);
+                    a = SourceRow(source, 2 * y, upper);
+                    b = SourceRow(source, 2 * y + 1, lower);
+                } else {
+                    a = source.ScanLine(2 * y);
+                    b = source.ScanLine(2 * y + 1);
+                }
+                uint8_t* out = next.pixels.data() + size_t(y) * size_t(next.width) * 3;
+                for (int x = 0; x < next.width; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int i = 6 * x + c;
+                        out[3 * x + c] = uint8_t((a[i] + a[i + 3] + b[i] + b[i + 3] + 2) >> 2);
+                    }
+            }
+        });
+        ++levelCount_;
+    }
+    return &levels_[size_t(depth) - 1];
 }
 
 } // namespace zapic

@@ -18,6 +18,12 @@ public:
     // is its top-left visible.size() pixels, in QImage::Format_RGB32.
     const QImage& Render(const TBitmap& source, QSize destSize, QRect visible);
 
+    // For a control that shows one picture at many zooms: a large reduction is rendered from a
+    // copy of the source halved (or quartered…) once, so each zoom step reads only a fraction
+    // of the pixels. The reductions stay until ForgetSource (the source's pixels changed).
+    void KeepReductions(bool on) { keepReductions_ = on; }
+    void ForgetSource() { levelCount_ = 0; }
+
     // Rendering in steps, for a source that is still being filled from the top: Prepare once
     // (the source has its final size and format), then RenderRows over the target rows in any
     // split, each part in a lane of its own; Result holds what has been rendered. Prepare
@@ -38,6 +44,15 @@ private:
         std::vector<Tap> taps;
     };
     static void BuildTaps(int sourceLength, int destLength, int from, int to, Taps& out);
+    // A source halved k times: 24-bit BGR rows, `width * 3` bytes apart.
+    struct Level {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        const uint8_t* Row(int y) const { return pixels.data() + size_t(y) * size_t(width) * 3; }
+    };
+    // The reduction to read for destSize, made if need be; null when the source itself is.
+    const Level* ReductionFor(const TBitmap& source, QSize destSize);
+    int PrepareFrom(int sw, int sh, bool expand, QSize destSize, QRect visible, int lanes);
     // What each part of a render split over the cores works in.
     struct Lane {
         std::vector<uint8_t> rowBytes;  // a source row expanded to 24-bit BGR
@@ -55,6 +70,12 @@ private:
     std::vector<uint16_t> xWeights_, yWeights_; // 8-bit weights of the taps, 256 per target pixel
     // The source columns under the visible part, and the visible width, as prepared.
     int firstColumn_ = 0, columnCount_ = 0, width_ = 0;
+    bool keepReductions_ = false;
+    std::vector<Level> levels_; // levels_[k] is the source halved k + 1 times, the first levelCount_ made
+    int levelCount_ = 0;
+    const TBitmap* levelsOf_ = nullptr;    // with its size, to tell another source
+    int levelsOfWidth_ = 0, levelsOfHeight_ = 0;
+    const Level* reading_ = nullptr;       // the reduction this render reads, or null
 };
 
 } // namespace zapic

@@ -1,6 +1,7 @@
 #include "ui/directory_list_box.h"
 
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -13,7 +14,24 @@
 
 namespace zapic {
 
+namespace {
+
+// The model asks for the icon and type of every entry of a folder it opens, files too, on the
+// window's thread; for a folder of many files those look-ups of the file's content type kept the
+// window from its events for seconds. The tree shows folders only, so files need neither.
+class TFolderIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? QFileIconProvider::icon(info) : QIcon(); }
+    QString type(const QFileInfo& info) const override { return info.isDir() ? QFileIconProvider::type(info) : QString(); }
+};
+
+} // namespace
+
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
+    // Shared by every tree and kept to the end: a model may ask for icons until it is gone.
+    static auto* const icons = new TFolderIconProvider;
+    model_->setIconProvider(icons);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     model_->setReadOnly(true);
     setModel(model_);

@@ -5,7 +5,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 
 #include "ui/natural_order.h"
 #include "ui/program_icons.h"
@@ -22,6 +24,11 @@ public:
         if (role == Qt::DecorationRole) return FileTypeIcon(names[index.row()]);
         return {};
     }
+    void Remove(int row) {
+        beginRemoveRows({}, row, row);
+        names.removeAt(row);
+        endRemoveRows();
+    }
     void Reset(QStringList list) {
         beginResetModel();
         names = std::move(list);
@@ -29,6 +36,41 @@ public:
     }
     QStringList names;
 };
+
+struct TListingJob {
+    uint64_t serial = 0;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QDirIterator> entries;
+    QString mask;
+    QStringList names; // the worker's until done; then the list's
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> thread;
+};
+
+namespace {
+
+// Reads up to `limit` more entries (all when negative); true when the folder has been read to
+// its end, false when the limit or a stop came first.
+bool ReadEntries(QDirIterator& entries, const TFileMask& mask, QStringList& names, int limit,
+                 const std::atomic<bool>* stop) {
+    for (int read = 0; entries.hasNext(); ++read) {
+        if (read == limit) return false;
+        if (stop && (read & 255) == 0 && stop->load(std::memory_order_relaxed)) return false;
+        entries.next();
+        QString name = entries.fileName();
+        if (mask.Matches(name)) names << std::move(name);
+    }
+    return true;
+}
+
+void SortNaturally(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        int order = NaturalCompare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+} // namespace
 
 TFileListBox::TFileListBox(QWidget* parent) : QListView(parent), model_(new TFileListModel(this)) {
     setModel(model_);
@@ -58,7 +100,13 @@ void TFileListBox::SetItemHeight(int height) {
     setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(height));
 }
 
+TFileListBox::~TFileListBox() {
+    StopListing();
+    for (const auto& job : stopped_) job->thread->wait();
+}
+
 void TFileListBox::SetDirectory(const QString& directory) {
+    if (directory != directory_) pendingName_.clear();
     directory_ = directory;
     Update();
 }
@@ -69,22 +117,77 @@ void TFileListBox::SetMask(const QString& mask) {
 }
 
 void TFileListBox::Update() {
+    StopListing();
     QStringList names;
-    if (!directory_.isEmpty()) {
-        // Dot-files stay out of the list, as on every file list of this desktop.
-        QDirIterator it(directory_, QDir::Files | QDir::System);
-        while (it.hasNext()) {
-            it.next();
-            QString name = it.fileName();
-            if (mask_.Matches(name)) names << std::move(name);
-        }
+    // Dot-files stay out of the list, as on every file list of this desktop.
+    auto entries = directory_.isEmpty() ? nullptr
+                                        : std::make_unique<QDirIterator>(directory_, QDir::Files | QDir::System);
+    if (!entries || ReadEntries(*entries, mask_, names, kEntriesReadAtOnce, nullptr)) {
+        SortNaturally(names);
+        ShowList(std::move(names));
+        if (!pendingName_.isEmpty()) SelectQuietly(pendingName_);
+        emit Listed();
+        return;
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        int order = NaturalCompare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
+    ShowList({});
+    auto job = std::make_shared<TListingJob>();
+    job->entries = std::move(entries);
+    job->mask = mask_.Text();
+    job->names = std::move(names);
+    // The thread sees the job but does not own it: the list waits for every thread it started.
+    job->serial = ++serial_;
+    TListingJob* work = job.get();
+    job->thread.reset(QThread::create([this, work, serial = job->serial] {
+        const TFileMask mask(work->mask); // a pattern of its own: the list's is used on this side
+        if (!ReadEntries(*work->entries, mask, work->names, -1, &work->stop)) return;
+        SortNaturally(work->names);
+        if (work->stop.load()) return;
+        work->done.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(this, [this, serial] { Finish(serial); }, Qt::QueuedConnection);
+    }));
+    job_ = std::move(job);
+    job_->thread->start(QThread::LowPriority);
+}
+
+void TFileListBox::StopListing() {
+    if (job_) {
+        job_->stop = true;
+        stopped_.push_back(std::move(job_));
+    }
+    std::erase_if(stopped_, [](const std::shared_ptr<TListingJob>& job) { return job->thread->isFinished(); });
+}
+
+void TFileListBox::Finish(uint64_t serial) {
+    if (!job_ || job_->serial != serial) return; // a listing since replaced
+    const std::shared_ptr<TListingJob> job = job_;
+    if (!job->done.load(std::memory_order_acquire)) return;
+    // Its thread is about to end; waiting for that could wait for a core on a busy machine.
+    stopped_.push_back(std::move(job_));
+    ShowList(std::move(job->names));
+    if (!pendingName_.isEmpty()) SelectQuietly(pendingName_);
+    emit Listed();
+}
+
+void TFileListBox::FinishListing() {
+    if (!job_) return;
+    job_->thread->wait();
+    Finish(job_->serial);
+}
+
+void TFileListBox::ShowList(QStringList names) {
     QSignalBlocker block(selectionModel());
     model_->Reset(std::move(names));
+}
+
+void TFileListBox::SelectQuietly(QString name) {
+    pendingName_ = name;
+    if (Listing()) return;
+    pendingName_.clear();
+    const int index = int(model_->names.indexOf(name));
+    if (index < 0) return;
+    QSignalBlocker quiet(selectionModel());
+    SetItemIndex(index);
+    viewport()->update();
 }
 
 int TFileListBox::Count() const { return int(model_->names.size()); }
@@ -104,6 +207,13 @@ void TFileListBox::SetItemIndex(int index) {
     QModelIndex item = model_->index(index);
     selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
     scrollTo(item);
+}
+
+void TFileListBox::RemoveItem(int index) {
+    if (index < 0 || index >= Count()) return;
+    QSignalBlocker block(selectionModel());
+    selectionModel()->clear();
+    model_->Remove(index);
 }
 
 QString TFileListBox::FullPath(int index) const {

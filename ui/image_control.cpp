@@ -21,6 +21,7 @@ namespace zapic {
 TImage::TImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     picture_.OnChange = [this](void*) { PictureChanged(); };
+    scaler_.KeepReductions(true);
 }
 
 TImage::~TImage() {
@@ -96,6 +97,7 @@ void TImage::SetBackgroundColor(TColor color) {
 void TImage::PictureChanged() {
     convertedValid_ = false;
     converted_.reset();
+    scaler_.ForgetSource();
     rendering_ = QImage();
     drawing_ = QImage();
     ApplyAutoSize();

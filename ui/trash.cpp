@@ -20,10 +20,18 @@ QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 
 QByteArray Local(const QString& path) { return QFile::encodeName(path); }
 
-bool MakeFolder(const QString& path) {
+// A folder of the trash, made if missing. On a shared file system another user could have made
+// it first: one that is not the user's own (or is a link) is not used, lest they see the files.
+bool MakeFolder(const QString& path, bool mustBeMine = false) {
     if (::mkdir(Local(path).constData(), 0700) == 0) return true;
+    if (errno != EEXIST) return false;
     struct stat info {};
-    return errno == EEXIST && ::lstat(Local(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::lstat(Local(path).constData(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode) || (mustBeMine && info.st_uid != ::getuid())) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
 
 dev_t DeviceOf(const QString& path) {
@@ -51,7 +59,7 @@ QString TopTrash(const QString& top) {
     struct stat info {};
     if (::lstat(Local(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) {
         const QString mine = QDir(shared).filePath(uid);
-        if (MakeFolder(mine)) return mine;
+        if (MakeFolder(mine, true)) return mine;
     }
     return QDir(top).filePath(QStringLiteral(".Trash-") + uid);
 }
@@ -64,13 +72,13 @@ QString HomeTrash() {
 
 // Reserves a name in the trash by creating its .trashinfo exclusively, so that two programs
 // trashing files of the same name at once never take the same one.
-TTrashResult Trash(const QString& path, const QString& trash, const QString& recordedPath) {
+TTrashResult Trash(const QString& path, const QString& trash, const QString& recordedPath, bool shared) {
     TTrashResult result;
     const QString files = QDir(trash).filePath(QStringLiteral("files"));
     const QString info = QDir(trash).filePath(QStringLiteral("info"));
     // The folders above the home trash may be missing yet; what fails is told by the trash's own.
-    QDir().mkpath(QFileInfo(trash).path());
-    if (!MakeFolder(trash) || !MakeFolder(files) || !MakeFolder(info)) {
+    if (!shared) QDir().mkpath(QFileInfo(trash).path());
+    if (!MakeFolder(trash, shared) || !MakeFolder(files, shared) || !MakeFolder(info, shared)) {
         result.Reason = SystemReason(errno);
         return result;
     }
@@ -123,16 +131,19 @@ TTrashResult MoveToTrash(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     struct stat info {};
     if (::lstat(Local(absolute).constData(), &info) != 0) return {false, {}, SystemReason(errno)};
-    const QString folder = QFileInfo(absolute).path();
+    // The folder's real place: through a link it may lie on another file system than its path.
+    QString folder = QFileInfo(QFileInfo(absolute).path()).canonicalFilePath();
+    if (folder.isEmpty()) folder = QFileInfo(absolute).path();
     const QString home = HomeTrash();
     // The home trash's file system: that of the trash folder, or of the nearest folder above
     // it that exists yet.
     QString homeProbe = home;
     while (DeviceOf(homeProbe) == dev_t(-1) && homeProbe != QLatin1String("/")) homeProbe = QFileInfo(homeProbe).path();
-    if (DeviceOf(homeProbe) == info.st_dev) return Trash(absolute, home, absolute);
+    if (DeviceOf(homeProbe) == info.st_dev) return Trash(absolute, home, absolute, false);
     const QString top = TopOf(folder);
     // Paths in a top-level trash are relative to the top of its file system.
-    return Trash(absolute, TopTrash(top), QDir(top).relativeFilePath(absolute));
+    const QString real = QDir(folder).filePath(QFileInfo(absolute).fileName());
+    return Trash(real, TopTrash(top), QDir(top).relativeFilePath(real), true);
 }
 
 } // namespace zapic

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -185,6 +186,32 @@ TEST_F(BrowseTest, APictureNamedOnTheCommandLineShowsFirstThenItsFolderIsListedW
     p.form().ScrollBox1->setFocus();
     QTest::keyClick(p.form().ScrollBox1, Qt::Key_Right);
     EXPECT_EQ(shownName(p), "c.jpg");
+}
+
+TEST_F(BrowseTest, InALargeFolderAKeyPressedWhileItIsListedIsTakenOnceTheListIsThere) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteJPEG(path(name), 30, 20);
+    for (int i = 0; i <= TFileListBox::kEntriesReadAtOnce; ++i) {
+        QFile other(path(QStringLiteral("note%1.txt").arg(i)));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+    TStartup startup;
+    startup.FirstArgument = path("b.jpg");
+    test::Program p(startup);
+    p.form().show();
+    p.form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.form()));
+    ASSERT_EQ(p.form().NaturalWidth, 30);
+    TFileListBox& list = *p.form().RzFileListBox1;
+    QSignalSpy listed(&list, &TFileListBox::Listed);
+    if (!list.Listing()) QApplication::processEvents(); // the folder is listed after the first paint
+    ASSERT_TRUE(list.Listing());
+    p.form().ScrollBox1->setFocus();
+    QTest::keyClick(p.form().ScrollBox1, Qt::Key_Right);
+    EXPECT_EQ(shownName(p), "b.jpg");
+    ASSERT_TRUE(listed.wait(20000));
+    EXPECT_EQ(list.Items(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(shownName(p), "c.jpg");
+    EXPECT_EQ(list.FileName(), path("c.jpg"));
 }
 
 TEST_F(BrowseTest, KeepZoomKeepsTheStepAndThePlaceForTheNextPicture) {

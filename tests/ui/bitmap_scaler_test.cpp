@@ -65,6 +65,63 @@ TEST(BitmapScaler, IndexedPixelsGoThroughTheColourTable) {
     EXPECT_EQ(out.pixel(1, 0) & 0xFFFFFF, qRgb(30, 20, 10) & 0xFFFFFF);
 }
 
+// The largest difference of any channel between two renders of the same size.
+int largestDifference(const QImage& a, const QImage& b, QSize size) {
+    int largest = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+TEST(BitmapScaler, ReductionsKeptForZoomStepsRenderAsTheSourceDoesAndFollowItsChanges) {
+    // Smooth pictures of odd sizes, so that a halving leaves a column and a row out; 24-bit and
+    // indexed pixels. (At a sharp edge a reduction may place it up to a pixel of its own apart.)
+    TBitmap direct(2001, 1201, TPixelFormat::pf24bit);
+    TBitmap indexed(2001, 1201, TPixelFormat::pf8bit);
+    std::vector<TRGBQuad> grey(256);
+    for (int i = 0; i < 256; ++i) grey[size_t(i)] = TRGBQuad{uint8_t(i), uint8_t(i), uint8_t(255 - i), 0};
+    indexed.SetColorTable(grey);
+    for (int y = 0; y < 1201; ++y)
+        for (int x = 0; x < 2001; ++x) {
+            uint8_t* px = direct.ScanLine(y) + 3 * x;
+            px[0] = uint8_t(x / 8);
+            px[1] = uint8_t(y / 5);
+            px[2] = uint8_t((x + y) / 13);
+            indexed.ScanLine(y)[x] = uint8_t((x + 2 * y) / 18);
+        }
+    const struct {
+        QSize size;
+        QRect visible;
+    } zooms[] = {
+        {QSize(800, 480), QRect(0, 0, 800, 480)},   // read from the half
+        {QSize(240, 144), QRect(0, 0, 240, 144)},   // from the quarter
+        {QSize(900, 540), QRect(300, 200, 400, 300)}, // a part, from the half
+        {QSize(1500, 900), QRect(0, 0, 1500, 900)}, // too little reduced: from the source
+    };
+    for (TBitmap* source : {&direct, &indexed}) {
+        TBitmapScaler plain, kept;
+        kept.KeepReductions(true);
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& zoom : zooms) {
+                const QImage expected = plain.Render(*source, zoom.size, zoom.visible).copy();
+                const QImage& got = kept.Render(*source, zoom.size, zoom.visible);
+                EXPECT_LE(largestDifference(expected, got, zoom.visible.size()), 2)
+                    << zoom.size.width() << " round " << round;
+            }
+            // New pixels: the reductions are made again once the source is said to have changed.
+            for (int y = 0; y < source->Height(); ++y) {
+                uint8_t* row = source->ScanLine(y);
+                for (int i = 0; i < source->RowBytes(); ++i) row[i] = uint8_t(255 - row[i]);
+            }
+            kept.ForgetSource();
+        }
+    }
+}
+
 TEST(BitmapScaler, ARenderSplitOverTheCoresMatchesOneMadeStripByStrip) {
     // The whole picture is big enough to be split over the workers; strips of a few rows are
     // made on the calling thread alone. Every pixel must agree, at the part boundaries too.
