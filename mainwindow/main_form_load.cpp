@@ -70,6 +70,7 @@ QString TMainForm::BadPictureText(const std::exception& error, int fallback) con
 }
 
 void TMainForm::LoadPicture(const std::string& name) {
+    if (ShowPreloaded(name)) return;
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
     if (dynamic_cast<TGIFImage*>(graphic.get())) {
         LoadGIFFile();
@@ -92,6 +93,7 @@ void TMainForm::LoadFile() {
     CommandLinePending = false;
     CurrentFile = RzFileListBox1->FileName();
     Image1->hide();
+    PreloadLeaving();
     Image1->Picture().SetGraphic(nullptr);
     ShowDamage(false);
     ForgetTurns();
@@ -114,6 +116,7 @@ void TMainForm::LoadFile() {
     RefreshZoom();
     PlaceNewPicture(place);
     Image1->show();
+    PreloadNeighbours();
 }
 
 void TMainForm::LoadJPEGFile() {
@@ -157,6 +160,7 @@ void TMainForm::OpenCommandLine() {
         ShowBadFile(BadPictureText(error, 11));
     }
     MeasureOpenedPicture();
+    PreloadNeighbours();
 }
 
 void TMainForm::FileDrag1Drop(QObject*) {

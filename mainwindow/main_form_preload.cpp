@@ -1,0 +1,143 @@
+// The main window's side of preloading: once a picture shows, the files beside it in the list are
+// decoded ahead, the way of travel first; moving to one shows it without a decode, and the picture
+// that leaves is kept while it is still a neighbour.
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "gif/gif_image.h"
+#include "mainwindow/gif_loading.h"
+#include "mainwindow/main_form.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/jpeg_image.h"
+#include "platform/picture.h"
+#include "platform/raster_image.h"
+#include "platform/stream.h"
+#include "ui/file_list_box.h"
+#include "ui/image_control.h"
+#include "ui/preload_cache.h"
+#include "ui/status_bar.h"
+
+namespace zapic {
+
+namespace {
+
+std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The picture LoadPicture shows for the file, decoded on the preload thread.
+TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job) {
+    TPreloaded result;
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
+    if (dynamic_cast<TGIFImage*>(graphic.get())) {
+        auto bitmap = std::make_unique<TBitmap>();
+        DecodeGIFFileInto(name, *bitmap);
+        result.Graphic = std::move(bitmap);
+    } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
+        TFileStream stream(name, fmOpenRead);
+        jpeg->LoadFromStream(stream);
+        if (DIBRowBytes(jpeg->Width(), 24) * jpeg->Height() > job.CapBytes) throw EAbort("beyond the preload cap");
+        std::unique_ptr<TBitmap> bitmap = job.Spare ? std::move(job.Spare) : std::make_unique<TBitmap>();
+        jpeg->DecodeInto(*bitmap, [&job](int) {
+            if (job.Cancelled) throw EAbort("preload no longer wanted");
+        });
+        result.Damaged = !jpeg->Damage().empty();
+        result.Graphic = std::move(bitmap);
+    } else if (dynamic_cast<TBitmap*>(graphic.get())) {
+        graphic->LoadFromFile(name);
+        result.Graphic = std::move(graphic);
+    } else {
+        graphic->LoadFromFile(name);
+        if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
+            graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
+        result.Graphic = std::move(graphic);
+    }
+    return result;
+}
+
+} // namespace
+
+class TMainFormPreload {
+public:
+    TPreloadCache Cache{DecodeAsLoadPicture};
+    // The picture on screen as read from its file (none once it is changed or replaced), so
+    // that it can be kept as it leaves.
+    const TGraphic* ShownGraphic = nullptr;
+    std::string ShownPath;
+    TFileStamp ShownStamp;
+    // Where the last picture stood in the list, for the way of travel.
+    QString LastFolder;
+    int LastIndex = -1;
+    bool Backward = false;
+    bool ListWatched = false;
+};
+
+TPreloadCache& TMainForm::Preloads() {
+    if (!preload_) preload_ = std::make_shared<TMainFormPreload>();
+    return preload_->Cache;
+}
+
+void TMainForm::PreloadLeaving() {
+    if (!preload_ || !preload_->ShownGraphic) return;
+    TMainFormPreload& p = *preload_;
+    // A turned or mirrored picture is no longer what the file holds; a damaged one is decoded
+    // again, to say so again.
+    if (Image1->Picture().Graphic() == p.ShownGraphic && !ImageUnsaved && StatusBar1->PanelText(3).isEmpty())
+        p.Cache.Keep(p.ShownPath, p.ShownStamp, TPreloaded{Image1->Picture().ExchangeGraphic(nullptr), false});
+    p.ShownGraphic = nullptr;
+}
+
+bool TMainForm::ShowPreloaded(const std::string& name) {
+    Preloads();
+    TMainFormPreload& p = *preload_;
+    p.ShownPath = name;
+    p.ShownStamp = StampOf(name);
+    p.ShownGraphic = nullptr;
+    std::optional<TPreloaded> picture = p.Cache.Take(name);
+    if (!picture || !picture->Graphic) return false;
+    ShowDamage(picture->Damaged);
+    Image1->Picture().SetGraphic(std::move(picture->Graphic));
+    Image1->update();
+    return true;
+}
+
+void TMainForm::PreloadNeighbours() {
+    Preloads();
+    TMainFormPreload& p = *preload_;
+    if (!p.ListWatched) {
+        // A picture opened from the command line shows before its folder is listed: its
+        // neighbours are known once the list is filled.
+        p.ListWatched = true;
+        connect(RzFileListBox1->model(), &QAbstractItemModel::modelReset, this, [this] {
+            QTimer::singleShot(0, this, [this] { Guarded([&] { PreloadNeighbours(); }); });
+        });
+    }
+    const std::string shown = localName(CurrentFile);
+    if (p.ShownPath != shown) p.ShownGraphic = nullptr;
+    else if (!p.ShownGraphic) p.ShownGraphic = Image1->Picture().Graphic();
+
+    const QFileInfo info(CurrentFile);
+    const QStringList& items = RzFileListBox1->Items();
+    const int index = CurrentFile.isEmpty() || QDir(info.absolutePath()) != QDir(RzFileListBox1->Directory())
+                          ? -1
+                          : int(items.indexOf(info.fileName()));
+    if (index < 0) {
+        p.Cache.Want({});
+        return;
+    }
+    const QString folder = RzFileListBox1->Directory();
+    if (p.LastFolder == folder && p.LastIndex >= 0 && index != p.LastIndex) p.Backward = index < p.LastIndex;
+    p.LastFolder = folder;
+    p.LastIndex = index;
+    const int ahead = p.Backward ? -1 : 1;
+    std::vector<std::string> wanted;
+    for (int step : {ahead, 2 * ahead, -ahead}) {
+        const int at = index + step;
+        if (at >= 0 && at < items.size()) wanted.push_back(localName(RzFileListBox1->FullPath(at)));
+    }
+    p.Cache.Want(std::move(wanted));
+}
+
+} // namespace zapic
