@@ -38,7 +38,7 @@ TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job) {
     } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
         TFileStream stream(name, fmOpenRead);
         jpeg->LoadFromStream(stream);
-        if (DIBRowBytes(jpeg->Width(), 24) * jpeg->Height() > job.CapBytes) throw EAbort("beyond the preload cap");
+        if (DIBRowBytes(jpeg->Width(), 24) * jpeg->Height() > job.CapBytes) throw EOutOfResources("beyond the preload cap");
         std::unique_ptr<TBitmap> bitmap = job.Spare ? std::move(job.Spare) : std::make_unique<TBitmap>();
         jpeg->DecodeInto(*bitmap, [&job](int) {
             if (job.Cancelled) throw EAbort("preload no longer wanted");
@@ -67,6 +67,10 @@ public:
     const TGraphic* ShownGraphic = nullptr;
     std::string ShownPath;
     TFileStamp ShownStamp;
+    // The picture that left the screen, offered to the cache with the new neighbours.
+    std::string LeftPath;
+    TFileStamp LeftStamp;
+    TPreloaded Left;
     // Where the last picture stood in the list, for the way of travel.
     QString LastFolder;
     int LastIndex = -1;
@@ -84,8 +88,11 @@ void TMainForm::PreloadLeaving() {
     TMainFormPreload& p = *preload_;
     // A turned or mirrored picture is no longer what the file holds; a damaged one is decoded
     // again, to say so again.
-    if (Image1->Picture().Graphic() == p.ShownGraphic && !ImageUnsaved && StatusBar1->PanelText(3).isEmpty())
-        p.Cache.Keep(p.ShownPath, p.ShownStamp, TPreloaded{Image1->Picture().ExchangeGraphic(nullptr), false});
+    if (Image1->Picture().Graphic() == p.ShownGraphic && !ImageUnsaved && StatusBar1->PanelText(3).isEmpty()) {
+        p.LeftPath = p.ShownPath;
+        p.LeftStamp = p.ShownStamp;
+        p.Left = TPreloaded{Image1->Picture().ExchangeGraphic(nullptr), false};
+    }
     p.ShownGraphic = nullptr;
 }
 
@@ -125,6 +132,7 @@ void TMainForm::PreloadNeighbours() {
                           : int(items.indexOf(info.fileName()));
     if (index < 0) {
         p.Cache.Want({});
+        p.Left = {};
         return;
     }
     const QString folder = RzFileListBox1->Directory();
@@ -137,6 +145,8 @@ void TMainForm::PreloadNeighbours() {
         const int at = index + step;
         if (at >= 0 && at < items.size()) wanted.push_back(localName(RzFileListBox1->FullPath(at)));
     }
+    if (p.Left.Graphic) p.Cache.Keep(p.LeftPath, p.LeftStamp, std::move(p.Left));
+    p.Left = {};
     p.Cache.Want(std::move(wanted));
 }
 

@@ -42,14 +42,15 @@ int TPreloadCache::Rank(const std::string& path) const {
 
 int64_t TPreloadCache::HeldLocked() const {
     int64_t bytes = spare_ ? PictureBytes(spare_.get()) : 0;
-    for (const Entry& entry : entries_) bytes += entry.Bytes;
+    for (const Entry& entry : entries_)
+        if (entry.Picture.Graphic) bytes += entry.Bytes;
     return bytes;
 }
 
 void TPreloadCache::KeepSpare(std::unique_ptr<TGraphic> graphic) {
     // One spare is enough for a window that moves one step at a time.
     auto* bitmap = dynamic_cast<TBitmap*>(graphic.get());
-    if (!bitmap || spare_) return;
+    if (!bitmap || spare_ || HeldLocked() + PictureBytes(bitmap) > cap_) return;
     graphic.release();
     spare_.reset(bitmap);
 }
@@ -66,7 +67,7 @@ void TPreloadCache::Want(std::vector<std::string> paths) {
         wanted_ = std::move(paths);
         for (auto it = entries_.begin(); it != entries_.end();) {
             auto next = std::next(it);
-            if (Rank(it->Path) < 0) Drop(it);
+            if (Rank(it->Path) < 0 || it->Crowded) Drop(it);
             it = next;
         }
         // A spare must not push the pictures over the cap.
@@ -91,7 +92,7 @@ std::optional<TPreloaded> TPreloadCache::Take(const std::string& path) {
         return std::nullopt;
     }
     std::optional<TPreloaded> result;
-    if (!it->Failed && it->Stamp == StampOf(path)) {
+    if (it->Picture.Graphic && it->Stamp == StampOf(path)) {
         result = std::move(it->Picture);
         entries_.erase(it);
     } else {
@@ -105,19 +106,27 @@ void TPreloadCache::Keep(const std::string& path, TFileStamp stamp, TPreloaded p
     std::lock_guard lock(mutex_);
     Entry entry{path, stamp, std::move(picture), 0, false};
     entry.Bytes = PictureBytes(entry.Picture.Graphic.get());
-    if (stamp.Size < 0 || Rank(path) < 0 || running_ == path) {
+    auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.Path == path; });
+    if (stamp.Size < 0 || running_ == path || same != entries_.end() || HeldLocked() + entry.Bytes > cap_) {
         KeepSpare(std::move(entry.Picture.Graphic));
         return;
     }
-    Store(std::move(entry));
+    // Held until the next list says whether it is wanted.
+    entries_.push_back(std::move(entry));
 }
 
 void TPreloadCache::Store(Entry entry) {
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.Path == entry.Path; });
     if (same != entries_.end()) Drop(same);
     const int rank = Rank(entry.Path);
-    if (rank < 0 || entry.Bytes > cap_) {
+    if (rank < 0) {
         KeepSpare(std::move(entry.Picture.Graphic));
+        return;
+    }
+    if (entry.Bytes > cap_) entry.Failed = true;
+    if (entry.Failed) {
+        KeepSpare(std::move(entry.Picture.Graphic));
+        entries_.push_back(std::move(entry));
         return;
     }
     // Room is made by giving up the spare, then the pictures less wanted than this one, the
@@ -126,11 +135,16 @@ void TPreloadCache::Store(Entry entry) {
     while (HeldLocked() + entry.Bytes > cap_) {
         auto least = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (Rank(it->Path) > rank && (least == entries_.end() || Rank(it->Path) > Rank(least->Path))) least = it;
+            if (it->Picture.Graphic && Rank(it->Path) > rank &&
+                (least == entries_.end() || Rank(it->Path) > Rank(least->Path)))
+                least = it;
         if (least == entries_.end()) break;
         entries_.erase(least);
     }
-    if (HeldLocked() + entry.Bytes > cap_) return;
+    if (HeldLocked() + entry.Bytes > cap_) {
+        entry.Crowded = true;
+        KeepSpare(std::move(entry.Picture.Graphic));
+    }
     entries_.push_back(std::move(entry));
 }
 
@@ -186,7 +200,7 @@ void TPreloadCache::WaitIdle() {
 bool TPreloadCache::Holds(const std::string& path) const {
     std::lock_guard lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.Path == path && !e.Failed; });
+                       [&](const Entry& e) { return e.Path == path && e.Picture.Graphic; });
 }
 
 int64_t TPreloadCache::HeldBytes() const {

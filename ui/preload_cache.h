@@ -71,8 +71,8 @@ public:
     // decodes itself to report).
     std::optional<TPreloaded> Take(const std::string& path);
     // Holds a picture decoded elsewhere (the one a window stops showing), read from the file
-    // when it had `stamp`, if the file is wanted and the picture fits; otherwise its bitmap may
-    // serve as the memory of a later decode.
+    // when it had `stamp`, until the next Want says whether it is wanted; when it does not fit,
+    // its bitmap may serve as the memory of a later decode.
     void Keep(const std::string& path, TFileStamp stamp, TPreloaded picture);
 
     // For tests and benchmarks: waits until no decode is queued or running.
@@ -91,7 +91,8 @@ private:
         TFileStamp Stamp;
         TPreloaded Picture;
         int64_t Bytes = 0;
-        bool Failed = false;
+        bool Failed = false;  // did not decode, or never fits: not tried again while wanted
+        bool Crowded = false; // did not fit beside more wanted ones: tried again at the next list
     };
 
     void Run();
