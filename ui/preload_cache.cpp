@@ -7,6 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
+#include "ui/bitmap_scaler.h"
 
 namespace zapic {
 
@@ -20,6 +21,14 @@ int64_t PictureBytes(const TGraphic* graphic) {
     if (!graphic) return 0;
     if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return int64_t(bitmap->RowBytes()) * bitmap->Height();
     return int64_t(graphic->Width()) * graphic->Height() * 4;
+}
+
+QImage ScaledOnThisThread(const TBitmap& bitmap, QSize size) {
+    TBitmapScaler scaler;
+    const int rows = scaler.Prepare(bitmap, size, QRect(QPoint(0, 0), size), 1);
+    if (rows == 0) return {};
+    scaler.RenderRows(bitmap, 0, rows, 0);
+    return scaler.Result();
 }
 
 TPreloadCache::TPreloadCache(TDecoder decoder, int64_t capBytes)
@@ -113,6 +122,11 @@ void TPreloadCache::Keep(const std::string& path, TFileStamp stamp, TPreloaded p
     }
     // Held until the next list says whether it is wanted.
     entries_.push_back(std::move(entry));
+}
+
+void TPreloadCache::Recycle(std::unique_ptr<TGraphic> graphic) {
+    std::lock_guard lock(mutex_);
+    KeepSpare(std::move(graphic));
 }
 
 void TPreloadCache::Store(Entry entry) {

@@ -4,6 +4,8 @@
 // everything else is dropped or stopped. Each picture is kept with the size and modification time
 // its file had when it was read: a file changed since then is not handed out. The pictures held
 // together stay under a memory cap.
+#include <QImage>
+#include <QSize>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -34,7 +36,13 @@ TFileStamp StampOf(const std::string& path);
 struct TPreloaded {
     std::unique_ptr<TGraphic> Graphic;
     bool Damaged = false; // a JPEG of which only a part could be read
+    // The picture scaled to the size the window will paint it, when that was known ahead.
+    QImage Rendering;
 };
+
+// The whole of a bitmap scaled to `size` on the calling thread alone (the shared workers stay
+// free for the window's paints); a null image when there is nothing to scale.
+QImage ScaledOnThisThread(const TBitmap& bitmap, QSize size);
 
 // What a decode on the preload thread gets besides the file: a flag that is raised when the
 // picture is no longer wanted (a long decode may give up by raising then), and a bitmap of a
@@ -74,6 +82,8 @@ public:
     // when it had `stamp`, until the next Want says whether it is wanted; when it does not fit,
     // its bitmap may serve as the memory of a later decode.
     void Keep(const std::string& path, TFileStamp stamp, TPreloaded picture);
+    // A bitmap no longer needed, whose memory the next decode may reuse.
+    void Recycle(std::unique_ptr<TGraphic> graphic);
 
     // For tests and benchmarks: waits until no decode is queued or running.
     void WaitIdle();
