@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <mutex>
 
 #include "gif/gif_image.h"
 #include "mainwindow/gif_loading.h"
@@ -18,14 +19,25 @@
 #include "platform/stream.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
+#include "ui/scroll_box.h"
 #include "ui/preload_cache.h"
 #include "ui/status_bar.h"
+#include "ui/zoom.h"
 
 namespace zapic {
 
 namespace {
 
 std::string localName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// How the pane shows the next picture, copied from the window for the preload thread: fitted
+// into the pane, or at the percentage shown now.
+struct TPaneView {
+    std::mutex lock;
+    bool fit = false;
+    int32_t percent = 100;
+    QSize pane;
+};
 
 // The picture LoadPicture shows for the file, decoded on the preload thread.
 TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job) {
@@ -57,11 +69,33 @@ TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job) {
     return result;
 }
 
+// With a reduced view of it, made here rather than at the paint; a view at 100 % or more
+// paints only the visible part, which costs little.
+TPreloaded DecodeForPane(const std::string& name, TPreloadJob& job, TPaneView& view) {
+    TPreloaded result = DecodeAsLoadPicture(name, job);
+    auto* bitmap = dynamic_cast<const TBitmap*>(result.Graphic.get());
+    // A picture with transparency is painted over the pane's colour; that one is left to the paint.
+    if (!bitmap || bitmap->HasAlpha() || job.Cancelled) return result;
+    int32_t percent;
+    {
+        std::lock_guard guard(view.lock);
+        percent = view.fit ? FitPercent(bitmap->Width(), bitmap->Height(), view.pane.width(), view.pane.height())
+                           : view.percent;
+    }
+    if (percent < 100)
+        result.Rendering = ScaledOnThisThread(
+            *bitmap, QSize(ZoomLength(bitmap->Width(), percent), ZoomLength(bitmap->Height(), percent)));
+    return result;
+}
+
 } // namespace
 
 class TMainFormPreload {
 public:
-    TPreloadCache Cache{DecodeAsLoadPicture};
+    std::shared_ptr<TPaneView> View = std::make_shared<TPaneView>();
+    TPreloadCache Cache{[view = View](const std::string& name, TPreloadJob& job) { return DecodeForPane(name, job, *view); }};
+    // The reduced view of the picture just shown, made with it.
+    QImage Rendering;
     // The picture on screen as read from its file (none once it is changed or replaced), so
     // that it can be kept as it leaves.
     const TGraphic* ShownGraphic = nullptr;
@@ -106,6 +140,7 @@ bool TMainForm::ShowPreloaded(const std::string& name) {
     if (!picture || !picture->Graphic) return false;
     ShowDamage(picture->Damaged);
     Image1->Picture().SetGraphic(std::move(picture->Graphic));
+    p.Rendering = std::move(picture->Rendering);
     Image1->update();
     return true;
 }
@@ -124,6 +159,15 @@ void TMainForm::PreloadNeighbours() {
     const std::string shown = localName(CurrentFile);
     if (p.ShownPath != shown) p.ShownGraphic = nullptr;
     else if (!p.ShownGraphic) p.ShownGraphic = Image1->Picture().Graphic();
+    // Zoomed by now: a rendering of the size the pane paints spares the paint its scaling.
+    if (!p.Rendering.isNull() && p.Rendering.size() == Image1->size()) Image1->AdoptRendering(std::move(p.Rendering));
+    p.Rendering = QImage();
+    {
+        std::lock_guard guard(p.View->lock);
+        p.View->fit = ZoomFit->isChecked();
+        p.View->percent = ShownPercent();
+        p.View->pane = ScrollBox1->size();
+    }
 
     const QFileInfo info(CurrentFile);
     const QStringList& items = RzFileListBox1->Items();

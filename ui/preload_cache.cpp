@@ -186,7 +186,7 @@ void TPreloadCache::Run() {
         bool stopped = false;
         try {
             entry.Picture = decoder_(path, job);
-            entry.Bytes = PictureBytes(entry.Picture.Graphic.get());
+            entry.Bytes = PictureBytes(entry.Picture.Graphic.get()) + entry.Picture.Rendering.sizeInBytes();
         } catch (const EAbort&) {
             stopped = true;
         } catch (...) {
