@@ -3,8 +3,10 @@
 // that leaves is kept while it is still a neighbour.
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <mutex>
 
@@ -20,9 +22,13 @@
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
 #include "ui/scroll_box.h"
+#include "ui/startup_trace.h"
 #include "ui/preload_cache.h"
 #include "ui/status_bar.h"
 #include "ui/zoom.h"
+
+// zapic.preload.debug=true: which pictures came from a preload and what was asked for.
+Q_LOGGING_CATEGORY(lcPreload, "zapic.preload")
 
 namespace zapic {
 
@@ -110,6 +116,7 @@ public:
     int LastIndex = -1;
     bool Backward = false;
     bool ListWatched = false;
+    QElapsedTimer StartWait;
 };
 
 TPreloadCache& TMainForm::Preloads() {
@@ -137,7 +144,11 @@ bool TMainForm::ShowPreloaded(const std::string& name) {
     p.ShownStamp = StampOf(name);
     p.ShownGraphic = nullptr;
     std::optional<TPreloaded> picture = p.Cache.Take(name);
-    if (!picture || !picture->Graphic) return false;
+    if (!picture || !picture->Graphic) {
+        qCDebug(lcPreload) << "decoded on the spot:" << name.c_str();
+        return false;
+    }
+    qCDebug(lcPreload) << "shown from its preload:" << name.c_str();
     ShowDamage(picture->Damaged);
     Image1->Picture().SetGraphic(std::move(picture->Graphic));
     p.Rendering = std::move(picture->Rendering);
@@ -148,6 +159,15 @@ bool TMainForm::ShowPreloaded(const std::string& name) {
 void TMainForm::PreloadNeighbours() {
     Preloads();
     TMainFormPreload& p = *preload_;
+    // The program's first picture has the cores to itself until it is painted (or for a second,
+    // should it never be).
+    if (StartupTraceOpen()) {
+        if (!p.StartWait.isValid()) p.StartWait.start();
+        if (!p.StartWait.hasExpired(1000)) {
+            QTimer::singleShot(10, this, [this] { Guarded([&] { PreloadNeighbours(); }); });
+            return;
+        }
+    }
     if (!p.ListWatched) {
         // A picture opened from the command line shows before its folder is listed: its
         // neighbours are known once the list is filled.
@@ -191,6 +211,7 @@ void TMainForm::PreloadNeighbours() {
     }
     if (p.Left.Graphic) p.Cache.Keep(p.LeftPath, p.LeftStamp, std::move(p.Left));
     p.Left = {};
+    qCDebug(lcPreload) << "preloading" << wanted.size() << "neighbours of" << CurrentFile;
     p.Cache.Want(std::move(wanted));
 }
 

@@ -197,7 +197,7 @@ void TPreloadCache::Run() {
 
         lock.lock();
         running_.clear();
-        if (unused && !spare_) spare_ = std::move(unused);
+        KeepSpare(std::move(unused));
         // A stopped decode leaves nothing behind; a failed one is remembered, so that it is not
         // tried again while the file stays wanted.
         if (!stopped) Store(std::move(entry));

@@ -185,6 +185,20 @@ TEST_F(PreloadTest, TheWayOfTravelIsDecodedFirstAndWhatLeavesIsKeptBehind) {
     EXPECT_TRUE(cache.Holds(file(0)));
 }
 
+TEST_F(PreloadTest, APictureNamedOnTheCommandLinePreloadsItsNeighboursOnceItsFolderIsListed) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteBMP(path(name), 30, 20, RGB(0, 0, 255));
+    TStartup startup;
+    startup.FirstArgument = path("b.bmp");
+    test::Program p(startup);
+    p.form().show();
+    // The folder is listed after the first paint, and the neighbours asked for after that.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    p.form().Preloads().WaitIdle();
+    EXPECT_TRUE(p.form().Preloads().Holds(local(path("c.bmp"))));
+    EXPECT_TRUE(p.form().Preloads().Holds(local(path("a.bmp"))));
+}
+
 TEST(PreloadCacheTest, HeldPicturesStayUnderTheCapTheLeastWantedGivingWay) {
     constexpr int64_t MiB = int64_t(1) << 20;
     // Bitmaps of 1 MiB, "big" of 3 MiB; the files need not exist.
