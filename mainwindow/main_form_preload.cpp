@@ -28,7 +28,7 @@
 #include "ui/zoom.h"
 
 // zapic.preload.debug=true: which pictures came from a preload and what was asked for.
-Q_LOGGING_CATEGORY(lcPreload, "zapic.preload")
+Q_LOGGING_CATEGORY(lcPreload, "zapic.preload", QtWarningMsg)
 
 namespace zapic {
 
@@ -159,15 +159,6 @@ bool TMainForm::ShowPreloaded(const std::string& name) {
 void TMainForm::PreloadNeighbours() {
     Preloads();
     TMainFormPreload& p = *preload_;
-    // The program's first picture has the cores to itself until it is painted (or for a second,
-    // should it never be).
-    if (StartupTraceOpen()) {
-        if (!p.StartWait.isValid()) p.StartWait.start();
-        if (!p.StartWait.hasExpired(1000)) {
-            QTimer::singleShot(10, this, [this] { Guarded([&] { PreloadNeighbours(); }); });
-            return;
-        }
-    }
     if (!p.ListWatched) {
         // A picture opened from the command line shows before its folder is listed: its
         // neighbours are known once the list is filled.
@@ -182,6 +173,15 @@ void TMainForm::PreloadNeighbours() {
     // Zoomed by now: a rendering of the size the pane paints spares the paint its scaling.
     if (!p.Rendering.isNull() && p.Rendering.size() == Image1->size()) Image1->AdoptRendering(std::move(p.Rendering));
     p.Rendering = QImage();
+    // The program's first picture has the cores to itself until it is painted (or for a second,
+    // should it never be).
+    if (StartupTraceOpen()) {
+        if (!p.StartWait.isValid()) p.StartWait.start();
+        if (!p.StartWait.hasExpired(1000)) {
+            QTimer::singleShot(10, this, [this] { Guarded([&] { PreloadNeighbours(); }); });
+            return;
+        }
+    }
     {
         std::lock_guard guard(p.View->lock);
         p.View->fit = ZoomFit->isChecked();
@@ -212,7 +212,8 @@ void TMainForm::PreloadNeighbours() {
     if (p.Left.Graphic) p.Cache.Keep(p.LeftPath, p.LeftStamp, std::move(p.Left));
     p.Left = {};
     qCDebug(lcPreload) << "preloading" << wanted.size() << "neighbours of" << CurrentFile;
-    p.Cache.Want(std::move(wanted));
+    // The picture just shown is painted first, with both cores.
+    p.Cache.Want(std::move(wanted), 40);
 }
 
 } // namespace zapic

@@ -70,10 +70,11 @@ void TPreloadCache::Drop(std::list<Entry>::iterator it) {
     KeepSpare(std::move(graphic));
 }
 
-void TPreloadCache::Want(std::vector<std::string> paths) {
+void TPreloadCache::Want(std::vector<std::string> paths, int quietMs) {
     {
         std::lock_guard lock(mutex_);
         wanted_ = std::move(paths);
+        quietUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
         for (auto it = entries_.begin(); it != entries_.end();) {
             auto next = std::next(it);
             if (Rank(it->Path) < 0 || it->Crowded) Drop(it);
@@ -174,6 +175,10 @@ void TPreloadCache::Run() {
     for (;;) {
         workArrived_.wait(lock, [&] { return stop_ || !NextWork().empty(); });
         if (stop_) return;
+        if (std::chrono::steady_clock::now() < quietUntil_) {
+            workArrived_.wait_until(lock, quietUntil_);
+            continue;
+        }
         const std::string path = NextWork();
         running_ = path;
         cancelRunning_ = false;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,8 +71,9 @@ public:
     TPreloadCache& operator=(const TPreloadCache&) = delete;
 
     // The files to have ready, most wanted first. Pictures of other files are dropped, their
-    // queued decodes forgotten and a decode in progress told to stop.
-    void Want(std::vector<std::string> paths);
+    // queued decodes forgotten and a decode in progress told to stop. No new decode starts for
+    // `quietMs` milliseconds, which leaves the cores to the window's paint meanwhile.
+    void Want(std::vector<std::string> paths, int quietMs = 0);
     // The picture of `path`, handed over, when one decoded from the file as it is now is held.
     // A decode of it in progress is waited for: what remains of it is never more than a new
     // decode would take, and a second decode of the same file would only compete with it for
@@ -123,6 +125,7 @@ private:
     std::list<Entry> entries_;
     std::unique_ptr<TBitmap> spare_;
     std::string running_; // the file being decoded, or empty
+    std::chrono::steady_clock::time_point quietUntil_;
     std::atomic<bool> cancelRunning_{false};
     std::vector<std::string> log_;
     bool stop_ = false;
