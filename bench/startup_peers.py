@@ -13,13 +13,17 @@ the next key to the next photo painted is taken.
 
 Goals: start to paint at most 0.8 x feh's time (4000x3000 and 6000x4000 JPEG, Zapic at 100 % and
 fitted); after the next key at most 0.5 x geeqie's. Exit status 1 when a goal is missed.
+
+Environment: ZAPIC_PEERS_DISPLAY, the X display to start (default :87; give another when that
+one is taken); ZAPIC_PEERS_PARTS, "start", "next" or both (the default "start,next").
 """
 import json, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 from Xlib import X, XK, display
 from Xlib.ext import xtest
 
-DISPLAY = ':87'
+DISPLAY = os.environ.get('ZAPIC_PEERS_DISPLAY', ':87')
+PARTS = set(os.environ.get('ZAPIC_PEERS_PARTS', 'start,next').split(','))
 BOX, STEP = 64, 4
 AFTER = 2.0
 WORK = tempfile.mkdtemp(prefix='zapic-peers-')
@@ -180,6 +184,12 @@ def next_picture(scr, name, command, folder):
     first_file = os.path.join(folder, '01.jpg')
     args = command + ([first_file] if name != 'feh' else ['--start-at', first_file, folder])
     proc = start(name, args, env, folder)
+    if name == 'geeqie':
+        # It opens a small window of its own size, away from the centre that is watched: it is
+        # made as large as the screen, as the others open.
+        subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--name', 'Geeqie', 'windowmove', '%@', '0', '0',
+                        'windowsize', '%@', '100%', '100%'], env={'DISPLAY': DISPLAY}, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     watch(scr, time.monotonic(), picture_like)
     if name == 'zapic':
         # Give the file list the focus on the first entry, as a user's click does.
@@ -204,6 +214,8 @@ def make_pictures():
     pics = os.path.join(WORK, 'pics')
     os.makedirs(os.path.join(pics, 'next'))
     for name, size, seed in (('photo4000.jpg', '4000x3000', 1), ('photo6000.jpg', '6000x4000', 2)):
+        if 'start' not in PARTS:
+            break
         subprocess.run(['convert', '-seed', str(seed), '-size', size, 'plasma:fractal', '-quality', '85',
                         os.path.join(pics, name)], check=True)
     for i in range(1, 11):
@@ -236,12 +248,16 @@ def main():
     bin_dir = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     commands = viewers(bin_dir)
+    # A display already served is someone else's: measuring on it would mix their windows in.
+    if os.path.exists('/tmp/.X11-unix/X' + DISPLAY[1:]):
+        shutil.rmtree(WORK, ignore_errors=True)
+        sys.exit(f'startup_peers: display {DISPLAY} is in use; set ZAPIC_PEERS_DISPLAY to a free one')
     pics = make_pictures()
     servers = start_x()
     missed = False
     try:
         scr = Screen()
-        for picture in ('photo4000.jpg', 'photo6000.jpg'):
+        for picture in ('photo4000.jpg', 'photo6000.jpg') if 'start' in PARTS else ():
             names = ['zapic', 'zapic-fit', 'feh', 'qimgv']
             results = {n: [] for n in names}
             for r in range(rounds + 1):  # round 0 warms the caches and is dropped
@@ -259,18 +275,19 @@ def main():
                 if n.startswith('zapic') and (m is None or feh is None or m > 0.8 * feh):
                     missed = True
         results = {n: [] for n in ('zapic', 'geeqie', 'feh', 'qimgv')}
-        for r in range(max(1, rounds // 2)):
+        for r in range(max(1, rounds // 2) if 'next' in PARTS else 0):
             for n in results:
                 results[n] += next_picture(scr, n, commands[n], os.path.join(pics, 'next'))
-        geeqie = median(results['geeqie'])
-        print('== next picture after the key (median, ms)')
-        for n, times in results.items():
-            m = median(times)
-            ratio = f'{m / geeqie:.2f} x geeqie' if m and geeqie else 'n/a'
-            print(f'{n:10} {m if m is None else round(m)}  {ratio}')
-        m = median(results['zapic'])
-        if m is None or geeqie is None or m > 0.5 * geeqie:
-            missed = True
+        if 'next' in PARTS:
+            geeqie = median(results['geeqie'])
+            print('== next picture after the key (median, ms)')
+            for n, times in results.items():
+                m = median(times)
+                ratio = f'{m / geeqie:.2f} x geeqie' if m and geeqie else 'n/a'
+                print(f'{n:10} {m if m is None else round(m)}  {ratio}')
+            m = median(results['zapic'])
+            if m is None or geeqie is None or m > 0.5 * geeqie:
+                missed = True
         print('goals:', 'missed' if missed else 'met')
     finally:
         for p in servers:

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ui/forms.h"
 
@@ -36,6 +37,8 @@ class TFileListBox;
 class TFilterComboBox;
 class TImage;
 class TPlayerBar;
+class TMainFormPreload;
+class TPreloadCache;
 class TScrollBox;
 class TTimelinePanel;
 class TServices;
@@ -148,6 +151,8 @@ public:
     void CopyPath();
     void OpenContainingFolder();
     void ShowFileFacts();
+    // The neighbours of the shown file, decoded ahead (main_form_preload.cpp).
+    TPreloadCache& Preloads();
 
     // --- operations
     void LoadLang();
@@ -261,6 +266,12 @@ private:
     void PlaceNewPicture(QPoint scroll);
     // Once the picture shows, the file list lists its folder with it selected (not reloaded).
     void ListFolderOf(const QString& file);
+    // Preloading: the picture that leaves is kept while it is a neighbour; a preloaded picture
+    // is shown without a decode (false: none is ready); once a picture shows, its neighbours
+    // are decoded ahead.
+    void PreloadLeaving();
+    bool ShowPreloaded(const std::string& name);
+    void PreloadNeighbours();
 
     TForms& forms_;
     QString programFolder_;
@@ -281,6 +292,7 @@ private:
     bool transformMirrored_ = false;
     bool turnedOnly_ = false; // unsaved only by those turns, so the file can take them losslessly
     TFileFactsForm* fileFacts_ = nullptr;
+    std::shared_ptr<TMainFormPreload> preload_;
 };
 
 template <typename F>

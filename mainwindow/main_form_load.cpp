@@ -71,6 +71,7 @@ QString TMainForm::BadPictureText(const std::exception& error, int fallback) con
 }
 
 void TMainForm::LoadPicture(const std::string& name) {
+    if (ShowPreloaded(name)) return;
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
     if (dynamic_cast<TGIFImage*>(graphic.get())) {
         if (PlayAnimations())
@@ -96,6 +97,7 @@ void TMainForm::LoadFile() {
     CommandLinePending = false;
     CurrentFile = RzFileListBox1->FileName();
     Image1->hide();
+    PreloadLeaving();
     Image1->Picture().SetGraphic(nullptr);
     pendingAnimation_.reset();
     ShowDamage(false);
@@ -120,6 +122,7 @@ void TMainForm::LoadFile() {
     PlaceNewPicture(place);
     Image1->show();
     PlayShownAnimation();
+    PreloadNeighbours();
 }
 
 void TMainForm::LoadJPEGFile() {
@@ -164,6 +167,7 @@ void TMainForm::OpenCommandLine() {
         ShowBadFile(BadPictureText(error, 11));
     }
     MeasureOpenedPicture();
+    PreloadNeighbours();
 }
 
 void TMainForm::FileDrag1Drop(QObject*) {

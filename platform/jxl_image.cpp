@@ -19,9 +19,10 @@ namespace {
 
 [[noreturn]] void Fail(const char* why) { throw EInvalidGraphic(std::string("JPEG XL image is not valid: ") + why); }
 
-// The decoder's worker threads share one runner: making one per picture costs thread starts.
+// The decoder's worker threads share one runner: making one per picture costs thread starts. A
+// runner serves one decode at a time, so a thread that decodes beside another has its own.
 void* SharedRunner() {
-    static JxlThreadParallelRunnerPtr runner =
+    thread_local JxlThreadParallelRunnerPtr runner =
         JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
     return runner.get();
 }

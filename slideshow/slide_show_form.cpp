@@ -1,6 +1,7 @@
 #include "slideshow/slide_show_form.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <QCloseEvent>
 #include <QFile>
@@ -14,12 +15,14 @@
 
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
+#include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
 #include "platform/picture.h"
 #include "slideshow/slide_shuffle.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
+#include "ui/preload_cache.h"
 #include "ui/progressive_scale.h"
 #include "ui/services.h"
 #include "ui/zoom.h"
@@ -28,7 +31,50 @@ Q_LOGGING_CATEGORY(lcSlides, "zapic.slideshow")
 
 namespace zapic {
 
+// What the preload thread needs to scale a slide as it will be shown, copied from the window.
+struct TSlideStage {
+    std::mutex lock;
+    QSize size;
+    bool fit = false;
+};
+
 namespace {
+// The size a picture of w x h is shown at on a stage: fitted to it only when asked to or when it
+// does not fit.
+QSize SlideSize(int32_t w, int32_t h, QSize stage, bool fit) {
+    if (!fit && w < stage.width() && h < stage.height()) return QSize(w, h);
+    const int32_t percent = FitPercent(w, h, stage.width(), stage.height());
+    return QSize(std::max(ZoomLength(w, percent), 0), std::max(ZoomLength(h, percent), 0));
+}
+
+// A slide as LoadSlide makes it, with its rendering for the stage.
+TPreloaded DecodeSlide(const std::string& name, TPreloadJob& job, TSlideStage& stage) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
+    graphic->LoadFromFile(name);
+    if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
+        graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
+        std::unique_ptr<TBitmap> bitmap = job.Spare ? std::move(job.Spare) : std::make_unique<TBitmap>();
+        jpeg->DecodeInto(*bitmap, [&job](int) {
+            if (job.Cancelled) throw EAbort("slide no longer wanted");
+        });
+        graphic = std::move(bitmap);
+    }
+    TPreloaded slide{std::move(graphic), false, {}};
+    // A picture with transparency is painted over the stage's colour; that one is left to the paint.
+    if (auto* bitmap = dynamic_cast<const TBitmap*>(slide.Graphic.get()); bitmap && !bitmap->HasAlpha()) {
+        QSize stageSize;
+        bool fit;
+        {
+            std::lock_guard guard(stage.lock);
+            stageSize = stage.size;
+            fit = stage.fit;
+        }
+        slide.Rendering = ScaledOnThisThread(*bitmap, SlideSize(bitmap->Width(), bitmap->Height(), stageSize, fit));
+    }
+    return slide;
+}
+
 QLabel* stageLabel(const char* name, int left, int top, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -75,6 +121,9 @@ TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { Timer1Timer(Timer1); }); });
 
     ShuffleSeed = [] { return CurrentTimeOfDaySeed(); };
+    stage_ = std::make_shared<TSlideStage>();
+    preloads_ = std::make_unique<TPreloadCache>(
+        [stage = stage_](const std::string& name, TPreloadJob& job) { return DecodeSlide(name, job, *stage); });
     FormCreate();
 }
 
@@ -144,6 +193,7 @@ void TSlideShowForm::Image1Click(QObject*) { close(); }
 void TSlideShowForm::FormClose() {
     NextSlideIndex = 0;
     spareBitmap_.reset();
+    preloads_->Want({});
     Image1->hide();
     ShowClosed = true;
     Timer1->stop();
@@ -176,6 +226,23 @@ void TSlideShowForm::ShowNextSlide() {
     Image1->SetAutoSize(false);
     PlaceSlide();
     ++NextSlideIndex;
+    PreloadNextSlide();
+}
+
+void TSlideShowForm::PreloadNextSlide() {
+    int next = NextSlideIndex;
+    // A new round of a shuffled show has an order not drawn yet.
+    if (next >= SlideList.size()) next = RunContinuously() && !RandomizeSlideshow() ? 0 : -1;
+    if (next < 0 || next >= SlideList.size() || ShowClosed) {
+        preloads_->Want({});
+        return;
+    }
+    {
+        std::lock_guard guard(stage_->lock);
+        stage_->size = size();
+        stage_->fit = FitSlides();
+    }
+    preloads_->Want({QFile::encodeName(SlidePath(SlideList.at(next))).toStdString()});
 }
 
 bool TSlideShowForm::LoadSlide(int index) {
@@ -183,6 +250,12 @@ bool TSlideShowForm::LoadSlide(int index) {
     const QString path = SlidePath(SlideList.at(index));
     try {
         const std::string name = QFile::encodeName(path).toStdString();
+        if (std::optional<TPreloaded> ready = preloads_->Take(name); ready && ready->Graphic) {
+            std::unique_ptr<TGraphic> previous = Image1->Picture().ExchangeGraphic(std::move(ready->Graphic));
+            preloads_->Recycle(std::move(previous));
+            Image1->AdoptRendering(std::move(ready->Rendering));
+            return true;
+        }
         std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
         graphic->LoadFromFile(name);
         // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
@@ -227,12 +300,7 @@ void TSlideShowForm::PlaceSlide() {
     repaint();
 }
 
-QSize TSlideShowForm::ShownSize(int32_t w, int32_t h) const {
-    // Fitted to the stage only when asked to or when it does not fit.
-    if (!FitSlides() && w < width() && h < height()) return QSize(w, h);
-    const int32_t percent = FitPercent(w, h, width(), height());
-    return QSize(std::max(ZoomLength(w, percent), 0), std::max(ZoomLength(h, percent), 0));
-}
+QSize TSlideShowForm::ShownSize(int32_t w, int32_t h) const { return SlideSize(w, h, size(), FitSlides()); }
 
 void TSlideShowForm::ShuffleSlides() {
     TSlideRandom random(ShuffleSeed ? ShuffleSeed() : CurrentTimeOfDaySeed());

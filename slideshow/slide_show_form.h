@@ -16,7 +16,9 @@ namespace zapic {
 
 class TBitmap;
 class TImage;
+class TPreloadCache;
 class TServices;
+struct TSlideStage;
 
 class TSlideShowForm : public QWidget {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
 
     // Seed of each shuffle; the UTC time of day in milliseconds unless a test sets another.
     std::function<uint32_t()> ShuffleSeed;
+
+    // The next slide, decoded while the current one is on screen.
+    TPreloadCache& Preloads() { return *preloads_; }
 
     // --- operations
     void ShowNextSlide();
@@ -91,6 +96,11 @@ private:
     // The bitmap of the slide before the one on show: the next JPEG slide is decoded into it,
     // so a show of same-sized photos reuses two buffers instead of allocating one per slide.
     std::unique_ptr<TBitmap> spareBitmap_;
+    // The stage as the preload thread scales for it, and that thread's cache.
+    std::shared_ptr<TSlideStage> stage_;
+    std::unique_ptr<TPreloadCache> preloads_;
+    // Asks for the slide that the next advance shows, when it is known.
+    void PreloadNextSlide();
     bool pressed_ = false; // the left button went down on the stage
     bool slideShownThisRound_ = false;
     // The wait before a round that follows one in which no slide loaded: the delay's first-run

@@ -22,6 +22,7 @@
 #include "ui/directory_list_box.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
+#include "ui/preload_cache.h"
 
 namespace zapic {
 namespace {
@@ -470,6 +471,30 @@ TEST_F(SlideShowTest, JPEGSlidesOfOneSizeEachShowTheirOwnPixels) {
     QTest::keyClick(&form(), 'n');
     EXPECT_EQ(counter(), "4 / 4");
     EXPECT_EQ(onStage(), shownA);
+}
+
+TEST_F(SlideShowTest, TheNextSlideIsDecodedWhileOneShowsAndShowsAsADecodeAtItsTurnWould) {
+    const QString a = picture(QStringLiteral("1.jpg")), b = picture(QStringLiteral("2.jpg"));
+    test::WriteJPEG(a, 1200, 900);
+    test::WriteJPEG(b, 900, 1200);
+    openFolder();
+    watch();
+    options(false, 5, true);
+    start();
+    const std::string next = QFile::encodeName(b).toStdString(), first = QFile::encodeName(a).toStdString();
+    form().Preloads().WaitIdle();
+    ASSERT_TRUE(form().Preloads().Holds(next));
+    QTest::keyClick(&form(), 'n');
+    EXPECT_EQ(counter(), "2 / 2");
+    EXPECT_FALSE(form().Preloads().Holds(next)); // taken, not decoded again
+    const QSize fitted(576, 768);
+    ASSERT_EQ(form().Image1->size(), fitted);
+    EXPECT_EQ(form().Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), JPEGAsShown(b, fitted));
+    // A continuous show comes round to the first slide.
+    form().Preloads().WaitIdle();
+    EXPECT_TRUE(form().Preloads().Holds(first));
+    form().close();
+    EXPECT_FALSE(form().Preloads().Holds(first));
 }
 
 TEST_F(SlideShowTest, AnEmptyListClosesAtOnceOrBeepsOnEveryWrap) {
