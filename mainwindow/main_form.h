@@ -214,6 +214,10 @@ private:
     void ReportUncaught(const std::exception& error);
     void ShowDamage(bool damaged);
     void ShowDamageOfOpenedPicture();
+    // A JPEG this large for the pane is decoded at its first paint, from a quick stand-in while
+    // the full decode runs behind (mainwindow/main_form_first_paint.cpp).
+    bool DecodeLater(const class TJPEGImage& jpeg) const;
+    void ConnectFirstPaint();
     QString Text(int number) const;
     // Shared tail of the command-line open and the drop: measure and zoom the picture.
     void MeasureOpenedPicture();

@@ -448,6 +448,12 @@ void TJPEGImage::DIBNeeded() const {
     bitmap_ = std::move(bitmap);
 }
 
+void TJPEGImage::StopDecode() const {
+    abandoned_ = true;
+    { std::lock_guard<std::mutex> wait(decoding_); }
+    abandoned_ = false;
+}
+
 bool TJPEGImage::Decoded() const {
     std::lock_guard<std::mutex> hold(decoding_);
     return bitmap_ != nullptr;

@@ -42,6 +42,9 @@ public:
     void DIBNeeded() const;
     // True when the full picture's pixels are there (decoded or assigned).
     bool Decoded() const;
+    // Gives up a full decode running on another thread (it ends at its next band of rows) and
+    // returns once it is out; a later DIBNeeded decodes afresh.
+    void StopDecode() const;
 
     // Quick decodes for a first paint; both are upright and in sRGB, and keep nothing here.
     // The largest of libjpeg's reductions 2, 4, 8 at which the picture still covers
