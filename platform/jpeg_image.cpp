@@ -478,17 +478,25 @@ void TJPEGImage::DecodeScaledInto(TBitmap& target, int scale) const {
 TRect TJPEGImage::DecodePartInto(TBitmap& target, TRect part) const {
     part = IntersectRects(part, Rect(0, 0, width_, height_));
     if (data_.empty() || part.IsEmpty() || orientation_ != 1) return {};
-    TBitmap decoded;
+    // Chroma upsampling smooths over the neighbouring columns, which a decode cut at the part's
+    // edges does not have: a margin of two blocks is decoded beside the part and dropped.
+    constexpr int Margin = 32;
+    const int left = std::max(part.Left - Margin, 0), right = std::min(part.Right + Margin, width_);
+    TBitmap strip;
     PartDecoded got;
     try {
-        got = DecodeJPEGPart(data_, decoded, part.Left, part.Top, part.Width(), part.Height());
+        got = DecodeJPEGPart(data_, strip, left, part.Top, right - left, part.Height());
     } catch (const EInvalidGraphic&) {
         return {};
     }
+    if (got.left > part.Left || got.left + got.width < part.Right) return {};
+    TBitmap decoded(part.Width(), part.Height(), TPixelFormat::pf24bit);
+    for (int y = 0; y < part.Height(); ++y)
+        std::memcpy(decoded.ScanLine(y), strip.ScanLine(y) + size_t(part.Left - got.left) * 3, size_t(part.Width()) * 3);
     if (auto colors = TColorConverter::FromICC(icc_.data(), icc_.size())) colors->Convert(decoded);
     target = std::move(decoded);
     target.NotifyChanged();
-    return Rect(got.left, part.Top, got.left + got.width, part.Bottom);
+    return part;
 }
 
 const TBitmap& TJPEGImage::Bitmap() const {

@@ -52,10 +52,10 @@ public:
     int ReducedScale(int width, int height) const;
     // The picture at 1/scale of its size (scale 1, 2, 4 or 8), each side rounded up.
     void DecodeScaledInto(TBitmap& target, int scale) const;
-    // The columns and rows of `part` (upright coordinates) alone: libjpeg widens the columns to
-    // its block grid, so the part really decoded is returned. Returns an empty rectangle and
-    // leaves the target as it was when the data cannot be decoded in part (several scans, a
-    // picture that must be turned, a part outside the picture).
+    // The columns and rows of `part` (upright coordinates, clipped to the picture) alone, with
+    // the pixels a full decode has there. Returns the part decoded; an empty rectangle, the
+    // target left as it was, when the data cannot be decoded in part (several scans, a picture
+    // that must be turned, a part outside the picture, damage before the part).
     TRect DecodePartInto(TBitmap& target, TRect part) const;
     // Makes sure JPEG data exists (compresses the bitmap when there is none).
     void JPEGNeeded() const;
