@@ -72,12 +72,16 @@ struct Viewer {
         TMainForm& form = windows->MainForm();
         form.resize(1000, 700);
         form.show();
-        // A pane of 1920 x 1080.
-        const QSize pane = form.ScrollBox1->viewport()->size();
-        form.resize(form.width() + 1920 - pane.width(), form.height() + 1080 - pane.height());
-        QCoreApplication::processEvents();
         form.ZoomClick(fit ? form.ZoomFit : form.Zoom100);
         form.RzDirectoryListBox1->SetDirectory(gDir->path());
+        // A pane of 1920 x 1080, as it is with the photo shown (at 100 %, within its scroll bars).
+        openAndPaint();
+        settle();
+        for (int i = 0; i < 2; ++i) {
+            const QSize pane = form.ScrollBox1->viewport()->size();
+            form.resize(form.width() + 1920 - pane.width(), form.height() + 1080 - pane.height());
+            QCoreApplication::processEvents();
+        }
     }
     TMainForm& form() { return windows->MainForm(); }
     // A click on the photo, then the first paint of what the pane shows.

@@ -121,7 +121,7 @@ bool TFirstPaint::Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target,
     if (!waiting_) {
         if (tried_ || target.isEmpty() || jpeg.Width() <= 0 || jpeg.Height() <= 0) return false;
         tried_ = true;
-        StartupMark("first paint of the picture asked");
+        StartupMark("picture paint begins");
         if (jpeg.Decoded() || !MakeStandIn(jpeg, target, seen)) return false;
     }
     const QSize natural(jpeg.Width(), jpeg.Height());
