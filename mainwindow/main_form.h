@@ -248,6 +248,8 @@ private:
     int32_t shownPercent_ = 100;
     int32_t customPercent_ = 0; // a zoom step that is none of the zoom items; 0: none
     int wheelDelta_ = 0;
+    // The JPEG shown was opened from the file list and decodes later: a failure is a bad file.
+    bool badFileIfUndecodable_ = false;
     QAction* lastZoomItem_ = nullptr; // the item checked before a zoom step that is none        // eighths of a degree turned towards the next zoom step
     // The turns and mirrors applied to the file's picture since it loaded, as a transform of
     // the square's symmetry group: `transformTurns_` right turns after an optional mirror.

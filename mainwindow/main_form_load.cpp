@@ -44,7 +44,10 @@ void TMainForm::ShowDamage(bool damaged) {
 void TMainForm::ShowDamageOfOpenedPicture() {
     bool damaged = false;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic())) {
-        if (DecodeLater(*jpeg)) return ShowDamage(false);
+        if (DecodeLater(*jpeg)) {
+            badFileIfUndecodable_ = false;
+            return ShowDamage(false);
+        }
         // Decoded now rather than at the first paint, to know; a failure shows there as before.
         try {
             jpeg->DIBNeeded();
@@ -123,6 +126,7 @@ void TMainForm::LoadJPEGFile() {
     jpeg->LoadFromStream(stream);
     if (DecodeLater(*jpeg)) {
         Image1->Picture().SetGraphic(std::move(jpeg));
+        badFileIfUndecodable_ = true;
         return;
     }
     Image1->Picture().Bitmap().Assign(*jpeg);

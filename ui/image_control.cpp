@@ -127,6 +127,8 @@ const TBitmap* TImage::DisplayBitmap() {
             } catch (const std::exception& e) {
                 qCWarning(lcImage) << "cannot show" << graphic->ClassName() << ":" << e.what();
                 decoded_ = nullptr;
+                // Told after the paint that found out: the owner may show a message.
+                QMetaObject::invokeMethod(this, [this] { if (OnFullPicture) OnFullPicture(); }, Qt::QueuedConnection);
             }
         }
         return decoded_;

@@ -53,7 +53,8 @@ public:
     // size changes.
     void AdoptRendering(QImage rendering);
     // A large JPEG is first painted from a quick decode while its full decode runs on a worker
-    // (ui/first_paint.h); this runs when the full pixels have replaced that stand-in.
+    // (ui/first_paint.h); this runs when the full pixels have replaced that stand-in, and when
+    // a JPEG's decode for painting failed.
     std::function<void()> OnFullPicture;
     // A stand-in is painted while the full picture decodes.
     bool ShowingStandIn() const;
