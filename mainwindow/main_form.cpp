@@ -395,6 +395,7 @@ void TMainForm::BuildImagePane() {
         }
         bitmap.NotifyChanged();
     }
+    ConnectFirstPaint();
     ScrollBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ScrollBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { MainPop->popup(ScrollBox1->mapToGlobal(at)); });

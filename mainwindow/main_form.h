@@ -236,6 +236,10 @@ private:
     void ReportUncaught(const std::exception& error);
     void ShowDamage(bool damaged);
     void ShowDamageOfOpenedPicture();
+    // A JPEG this large for the pane is decoded at its first paint, from a quick stand-in while
+    // the full decode runs behind (mainwindow/main_form_first_paint.cpp).
+    bool DecodeLater(const class TJPEGImage& jpeg) const;
+    void ConnectFirstPaint();
     QString Text(int number) const;
     // Shared tail of the command-line open and the drop: measure and zoom the picture.
     void MeasureOpenedPicture();
@@ -285,6 +289,8 @@ private:
     int32_t customPercent_ = 0; // a zoom step that is none of the zoom items; 0: none
     int wheelDelta_ = 0;
     std::optional<TFileStep> pendingStep_; // a key pressed while the folder was being read
+    // The JPEG shown was opened from the file list and decodes later: a failure is a bad file.
+    bool badFileIfUndecodable_ = false;
     QAction* lastZoomItem_ = nullptr; // the item checked before a zoom step that is none        // eighths of a degree turned towards the next zoom step
     // The turns and mirrors applied to the file's picture since it loaded, as a transform of
     // the square's symmetry group: `transformTurns_` right turns after an optional mirror.

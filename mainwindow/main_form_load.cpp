@@ -45,6 +45,10 @@ void TMainForm::ShowDamage(bool damaged) {
 void TMainForm::ShowDamageOfOpenedPicture() {
     bool damaged = false;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic())) {
+        if (DecodeLater(*jpeg)) {
+            badFileIfUndecodable_ = false;
+            return ShowDamage(false);
+        }
         // Decoded now rather than at the first paint, to know; a failure shows there as before.
         try {
             jpeg->DIBNeeded();
@@ -127,10 +131,15 @@ void TMainForm::LoadFile() {
 
 void TMainForm::LoadJPEGFile() {
     TFileStream stream(localName(CurrentFile), fmOpenRead);
-    TJPEGImage jpeg;
-    jpeg.LoadFromStream(stream);
-    Image1->Picture().Bitmap().Assign(jpeg);
-    ShowDamage(!jpeg.Damage().empty());
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromStream(stream);
+    if (DecodeLater(*jpeg)) {
+        Image1->Picture().SetGraphic(std::move(jpeg));
+        badFileIfUndecodable_ = true;
+        return;
+    }
+    Image1->Picture().Bitmap().Assign(*jpeg);
+    ShowDamage(!jpeg->Damage().empty());
     Image1->update();
 }
 

@@ -104,7 +104,15 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
     height_ = height;
     format_ = format;
     rowBytes_ = int(DIBRowBytes(width, bits));
-    pixels_.assign(size_t(rowBytes_) * size_t(height), 0);
+    const size_t bytes = size_t(rowBytes_) * size_t(height);
+    if (bytes > pixels_.capacity()) {
+        // A new block is zero from calloc; only reused memory needs clearing.
+        pixels_ = TPixelBlock();
+        pixels_.resize(bytes);
+    } else {
+        pixels_.resize(bytes);
+        std::memset(pixels_.data(), 0, bytes);
+    }
 }
 
 void TBitmap::SetSize(int width, int height) {

@@ -3,7 +3,10 @@
 // Pixels are kept as a bottom-up DIB (row 0 of memory is the bottom row), rows padded to
 // 4 bytes; ScanLine hides that order behind top-down row numbers.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/graphic.h"
@@ -36,6 +39,36 @@ void CheckBitmapSize(int64_t width, int64_t height, int bits);
 std::vector<TRGBQuad> DefaultColorTable(int bits);
 
 class TCanvas;
+
+// Pixel memory comes from calloc: a large block is fresh pages that the system hands out zeroed,
+// so a new bitmap costs no pass of its own over memory that a decoder writes next anyway.
+template <typename T>
+struct TZeroedAllocator {
+    using value_type = T;
+    TZeroedAllocator() = default;
+    template <typename U>
+    TZeroedAllocator(const TZeroedAllocator<U>&) {}
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t) { std::free(p); }
+    // Elements made without a value are left as calloc gave them: zero.
+    template <typename U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+};
+
+template <typename T>
+T* TZeroedAllocator<T>::allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+}
+
+using TPixelBlock = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
 
 class TBitmap : public TGraphic {
 public:
@@ -131,7 +164,7 @@ private:
     int height_ = 0;
     TPixelFormat format_ = TPixelFormat::pf24bit;
     int rowBytes_ = 0;
-    std::vector<uint8_t> pixels_;
+    TPixelBlock pixels_;
     std::vector<TRGBQuad> colorTable_;
     mutable std::unique_ptr<TPalette> paletteCache_;
     std::unique_ptr<TCanvas> canvas_;

@@ -178,9 +178,11 @@ void ReadRows(Decoder& d, TBitmap& target, bool cmyk, const std::function<void(i
 }
 
 // Reads the header, gives the target its size and starts the decompression.
-void StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target, bool& cmyk) {
+void StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target, bool& cmyk, int scale) {
     d.Create(data.data(), data.size());
     jpeg_read_header(&d.cinfo, TRUE);
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = unsigned(scale);
     cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     // Files of several scans are read whole into coefficients first, so that a scan that
@@ -219,7 +221,8 @@ void FillMissingRows(TBitmap& target, int from) {
 
 // Shows the first `scans` scans of a file whose next scan breaks the decode.
 std::string DecodeFirstScans(const std::vector<uint8_t>& data, TBitmap& target, int scans, const std::string& why,
-                             const std::function<void(int)>& progress, const std::function<void(int)>& rowsDone) {
+                             const std::function<void(int)>& progress, const std::function<void(int)>& rowsDone,
+                             int scale) {
     auto d = std::make_unique<Decoder>();
     bool cmyk = false;
     if (setjmp(d->err.jump)) {
@@ -228,7 +231,7 @@ std::string DecodeFirstScans(const std::vector<uint8_t>& data, TBitmap& target, 
         if (rowsDone) rowsDone(target.Height());
         return why;
     }
-    StartDecoder(*d, data, target, cmyk);
+    StartDecoder(*d, data, target, cmyk, scale);
     ConsumeScans(*d, scans);
     jpeg_start_output(&d->cinfo, d->cinfo.input_scan_number);
     ReadRows(*d, target, cmyk, progress, rowsDone);
@@ -239,7 +242,7 @@ std::string DecodeFirstScans(const std::vector<uint8_t>& data, TBitmap& target, 
 // Decodes into the target. Returns what damage the data had, empty for none; damage before
 // the first row raises EInvalidGraphic.
 std::string DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress,
-                       const std::function<void(int)>& rowsDone) {
+                       const std::function<void(int)>& rowsDone, int scale = 1) {
     auto d = std::make_unique<Decoder>();
     bool cmyk = false;
     if (setjmp(d->err.jump)) {
@@ -248,14 +251,14 @@ std::string DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const 
             if (d->completedScans == 0) throw EInvalidGraphic(why);
             const int scans = d->completedScans;
             d.reset();
-            return DecodeFirstScans(data, target, scans, why, progress, rowsDone);
+            return DecodeFirstScans(data, target, scans, why, progress, rowsDone, scale);
         }
         if (!d->outputStarted || d->rowsDone == 0) throw EInvalidGraphic(why);
         FillMissingRows(target, d->rowsDone);
         if (rowsDone) rowsDone(target.Height());
         return why;
     }
-    StartDecoder(*d, data, target, cmyk);
+    StartDecoder(*d, data, target, cmyk, scale);
     if (d->cinfo.buffered_image) {
         ConsumeScans(*d, 0);
         jpeg_start_output(&d->cinfo, d->cinfo.input_scan_number);
@@ -266,6 +269,52 @@ std::string DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const 
     }
     jpeg_finish_decompress(&d->cinfo);
     return d->err.damaged ? std::string(d->err.damageMessage) : std::string();
+}
+
+// Decodes the rows top..top+height of a single-scan file, the columns widened by libjpeg to its
+// block grid from `left`, `width` wide. Returns the columns decoded (left and width); the target
+// holds those columns of the rows asked for.
+struct PartDecoded {
+    int left = 0, width = 0;
+    std::string damage;
+};
+
+PartDecoded DecodeJPEGPart(const std::vector<uint8_t>& data, TBitmap& target, int left, int top, int width,
+                           int height) {
+    auto d = std::make_unique<Decoder>();
+    auto result = std::make_unique<PartDecoded>();
+    if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
+    d->Create(data.data(), data.size());
+    jpeg_read_header(&d->cinfo, TRUE);
+    if (jpeg_has_multiple_scans(&d->cinfo))
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "JPEG part decode needs a single scan");
+    const bool cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
+    d->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&d->cinfo);
+    if (int(d->cinfo.output_components) != (cmyk ? 4 : 3))
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "Unsupported JPEG colour space");
+    JDIMENSION x = JDIMENSION(left), w = JDIMENSION(width);
+    jpeg_crop_scanline(&d->cinfo, &x, &w);
+    result->left = int(x);
+    result->width = int(w);
+    CheckBitmapSize(int(w), height, 24);
+    PrepareTarget(target, int(w), height);
+    if (cmyk) d->cmykRows.resize(size_t(w) * 4);
+    if (top > 0 && jpeg_skip_scanlines(&d->cinfo, JDIMENSION(top)) != JDIMENSION(top))
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "JPEG data ended before the part");
+    d->outputStarted = true;
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = cmyk ? d->cmykRows.data() : target.ScanLine(y);
+        if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) {
+            FillMissingRows(target, y);
+            break;
+        }
+        if (cmyk) CMYKToBGR(row, target.ScanLine(y), int(w), d->cinfo.saw_Adobe_marker);
+    }
+    if (d->err.damaged) result->damage = d->err.damageMessage;
+    // The rows below the part are not wanted.
+    jpeg_abort_decompress(&d->cinfo);
+    return std::move(*result);
 }
 
 struct Encoder {
@@ -343,7 +392,12 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap& source, J_COLOR_SPACE inSpace, in
 } // namespace
 
 TJPEGImage::TJPEGImage() = default;
-TJPEGImage::~TJPEGImage() = default;
+
+TJPEGImage::~TJPEGImage() {
+    // A decode on a worker stops at its next band of rows; it must be out before the data goes.
+    abandoned_ = true;
+    std::lock_guard<std::mutex> wait(decoding_);
+}
 
 void TJPEGImage::SetCompressionQuality(int value) { quality_ = std::clamp(value, 1, 100); }
 
@@ -385,10 +439,64 @@ void TJPEGImage::DecodeInto(TBitmap& target, const std::function<void(int)>& row
 }
 
 void TJPEGImage::DIBNeeded() const {
+    std::lock_guard<std::mutex> hold(decoding_);
     if (bitmap_ || data_.empty()) return;
     auto bitmap = std::make_unique<TBitmap>();
-    DecodeInto(*bitmap);
+    DecodeInto(*bitmap, [this](int) {
+        if (abandoned_) throw EAbort("JPEG decode given up");
+    });
     bitmap_ = std::move(bitmap);
+}
+
+void TJPEGImage::StopDecode() const {
+    abandoned_ = true;
+    { std::lock_guard<std::mutex> wait(decoding_); }
+    abandoned_ = false;
+}
+
+bool TJPEGImage::Decoded() const {
+    std::lock_guard<std::mutex> hold(decoding_);
+    return bitmap_ != nullptr;
+}
+
+int TJPEGImage::ReducedScale(int width, int height) const {
+    for (int scale : {8, 4, 2})
+        if ((width_ + scale - 1) / scale >= width && (height_ + scale - 1) / scale >= height) return scale;
+    return 1;
+}
+
+void TJPEGImage::DecodeScaledInto(TBitmap& target, int scale) const {
+    if (data_.empty()) throw EInvalidGraphic("JPEG image is empty");
+    if (scale != 1 && scale != 2 && scale != 4 && scale != 8) throw EInvalidGraphicOperation("Unsupported JPEG scale");
+    TDecodeFinish finish{orientation_, TColorConverter::FromICC(icc_.data(), icc_.size())};
+    DecodeFinished(target, finish, {}, [&](TBitmap& stored, const TRowsDone& rows) {
+        DecodeJPEG(data_, stored, {}, rows, scale);
+    });
+    target.NotifyChanged();
+}
+
+TRect TJPEGImage::DecodePartInto(TBitmap& target, TRect part) const {
+    part = IntersectRects(part, Rect(0, 0, width_, height_));
+    if (data_.empty() || part.IsEmpty() || orientation_ != 1) return {};
+    // Chroma upsampling smooths over the neighbouring columns, which a decode cut at the part's
+    // edges does not have: a margin of two blocks is decoded beside the part and dropped.
+    constexpr int Margin = 32;
+    const int left = std::max(part.Left - Margin, 0), right = std::min(part.Right + Margin, width_);
+    TBitmap strip;
+    PartDecoded got;
+    try {
+        got = DecodeJPEGPart(data_, strip, left, part.Top, right - left, part.Height());
+    } catch (const EInvalidGraphic&) {
+        return {};
+    }
+    if (got.left > part.Left || got.left + got.width < part.Right) return {};
+    TBitmap decoded(part.Width(), part.Height(), TPixelFormat::pf24bit);
+    for (int y = 0; y < part.Height(); ++y)
+        std::memcpy(decoded.ScanLine(y), strip.ScanLine(y) + size_t(part.Left - got.left) * 3, size_t(part.Width()) * 3);
+    if (auto colors = TColorConverter::FromICC(icc_.data(), icc_.size())) colors->Convert(decoded);
+    target = std::move(decoded);
+    target.NotifyChanged();
+    return part;
 }
 
 const TBitmap& TJPEGImage::Bitmap() const {
@@ -427,6 +535,7 @@ void TJPEGImage::JPEGNeeded() const {
 void TJPEGImage::Assign(const TPersistent& source) {
     if (auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
         if (jpeg == this) return;
+        std::lock_guard<std::mutex> hold(jpeg->decoding_);
         data_ = jpeg->data_;
         bitmap_ = jpeg->bitmap_ ? std::make_unique<TBitmap>(*jpeg->bitmap_) : nullptr;
         width_ = jpeg->width_;
@@ -460,6 +569,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
 bool TJPEGImage::AssignTo(TPersistent& destination) const {
     auto* bitmap = dynamic_cast<TBitmap*>(&destination);
     if (!bitmap) return TGraphic::AssignTo(destination);
+    std::lock_guard<std::mutex> hold(decoding_);
     if (bitmap_) {
         *bitmap = *bitmap_;
     } else if (!data_.empty()) {

@@ -3,7 +3,9 @@
 // decoded 24-bit bitmap; libjpeg's errors become EInvalidGraphic instead of ending the process.
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,27 @@ public:
     // Encodes the bitmap (given by Assign, or decoded) into new JPEG data with the options
     // above. Changing an option does not recompress by itself.
     void Compress();
-    // Makes sure the decoded bitmap exists (decodes the data when needed).
+    // Makes sure the decoded bitmap exists (decodes the data when needed). It may run on a
+    // worker thread while the owner shows a stand-in: a call from another thread meanwhile
+    // waits for that decode instead of starting its own.
     void DIBNeeded() const;
+    // True when the full picture's pixels are there (decoded or assigned).
+    bool Decoded() const;
+    // Gives up a full decode running on another thread (it ends at its next band of rows) and
+    // returns once it is out; a later DIBNeeded decodes afresh.
+    void StopDecode() const;
+
+    // Quick decodes for a first paint; both are upright and in sRGB, and keep nothing here.
+    // The largest of libjpeg's reductions 2, 4, 8 at which the picture still covers
+    // width x height (upright); 1 when even half the size would not.
+    int ReducedScale(int width, int height) const;
+    // The picture at 1/scale of its size (scale 1, 2, 4 or 8), each side rounded up.
+    void DecodeScaledInto(TBitmap& target, int scale) const;
+    // The columns and rows of `part` (upright coordinates, clipped to the picture) alone, with
+    // the pixels a full decode has there. Returns the part decoded; an empty rectangle, the
+    // target left as it was, when the data cannot be decoded in part (several scans, a picture
+    // that must be turned, a part outside the picture, damage before the part).
+    TRect DecodePartInto(TBitmap& target, TRect part) const;
     // Makes sure JPEG data exists (compresses the bitmap when there is none).
     void JPEGNeeded() const;
     // The decoded (or assigned) picture; decodes on first use.
@@ -88,6 +109,9 @@ private:
     mutable int components_ = 0;
     int orientation_ = 1;
     mutable std::string damage_;
+    // Held while the full picture is decoded; set when the picture is given up meanwhile.
+    mutable std::mutex decoding_;
+    mutable std::atomic<bool> abandoned_{false};
     std::vector<uint8_t> icc_;
     int quality_ = 90;
     bool grayscale_ = false;

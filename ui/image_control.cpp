@@ -10,7 +10,9 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
+#include "ui/first_paint.h"
 #include "ui/startup_trace.h"
 #include "platform/svg_image.h"
 
@@ -22,13 +24,21 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     picture_.OnChange = [this](void*) { PictureChanged(); };
     scaler_.KeepReductions(true);
+    firstPaint_ = std::make_unique<TFirstPaint>(this, [this] {
+        rendering_ = QImage();
+        update();
+        if (OnFullPicture) OnFullPicture();
+    });
 }
 
 TImage::~TImage() {
     picture_.OnChange = nullptr;
+    firstPaint_.reset();
     // Its graphic goes with the control.
     if (shownGraphic_) emit GraphicReplaced();
 }
+
+bool TImage::ShowingStandIn() const { return firstPaint_->Waiting(); }
 
 QScrollArea* TImage::ScrollArea() const {
     QWidget* viewport = parentWidget();
@@ -95,6 +105,9 @@ void TImage::SetBackgroundColor(TColor color) {
 }
 
 void TImage::PictureChanged() {
+    // Called while a replaced graphic still exists, so its decode can be stopped in time.
+    firstPaint_->Stop();
+    decoded_ = nullptr;
     convertedValid_ = false;
     converted_.reset();
     scaler_.ForgetSource();
@@ -113,6 +126,21 @@ const TBitmap* TImage::DisplayBitmap() {
     if (!graphic || graphic->Empty()) return nullptr;
     auto* own = dynamic_cast<TBitmap*>(graphic);
     if (own && !own->HasAlpha()) return own;
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) {
+        // A JPEG has no alpha: its own decoded bitmap is painted as it is.
+        if (!convertedValid_) {
+            convertedValid_ = true;
+            try {
+                decoded_ = &jpeg->Bitmap();
+            } catch (const std::exception& e) {
+                qCWarning(lcImage) << "cannot show" << graphic->ClassName() << ":" << e.what();
+                decoded_ = nullptr;
+                // Told after the paint that found out: the owner may show a message.
+                QMetaObject::invokeMethod(this, [this] { if (OnFullPicture) OnFullPicture(); }, Qt::QueuedConnection);
+            }
+        }
+        return decoded_;
+    }
     if (!convertedValid_) {
         convertedValid_ = true;
         try {
@@ -180,6 +208,16 @@ bool TImage::PaintDrawing(const TSVGImage& drawing, const QRect& exposed) {
 void TImage::paintEvent(QPaintEvent* event) {
     if (auto* drawing = dynamic_cast<const TSVGImage*>(picture_.Graphic()); drawing && !drawing->Empty())
         if (PaintDrawing(*drawing, event->rect())) return;
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(picture_.Graphic()); jpeg && !jpeg->Empty()) {
+        QPainter painter(this);
+        const QRect target = PictureRect();
+        if (firstPaint_->Paint(*jpeg, painter, target, event->rect().intersected(target),
+                               visibleRegion().boundingRect().intersected(target))) {
+            StartupMark("picture scaled");
+            StartupMark("first paint");
+            return;
+        }
+    }
     const TBitmap* bitmap = DisplayBitmap();
     if (!bitmap) return;
     const QRect target = PictureRect();

@@ -3,6 +3,7 @@
 // its own place and size, stretched or at the picture's size, centred or top-left. Only the
 // exposed part is painted, scaled smoothly from the picture's pixels.
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/picture.h"
@@ -13,6 +14,7 @@ class QScrollArea;
 namespace zapic {
 
 class TBitmap;
+class TFirstPaint;
 class TSVGImage;
 
 enum class TAlign { alNone, alClient };
@@ -50,6 +52,13 @@ public:
     // picture loaded; painting copies it instead of scaling again until the picture or that
     // size changes.
     void AdoptRendering(QImage rendering);
+    // A large JPEG is first painted from a quick decode while its full decode runs on a worker
+    // (ui/first_paint.h); this runs when the full pixels have replaced that stand-in, and when
+    // a JPEG's decode for painting failed.
+    std::function<void()> OnFullPicture;
+    // A stand-in is painted while the full picture decodes.
+    bool ShowingStandIn() const;
+
     // The colour a picture with transparency is drawn over (the pane's background colour).
     TColor BackgroundColor() const { return background_; }
     void SetBackgroundColor(TColor color);
@@ -76,6 +85,7 @@ private:
     bool stretch_ = false;
     bool center_ = false;
     std::unique_ptr<TBitmap> converted_;
+    const TBitmap* decoded_ = nullptr; // a JPEG's own pixels, painted without a copy
     bool convertedValid_ = false;
     TBitmapScaler scaler_;
     QImage rendering_;
@@ -85,6 +95,7 @@ private:
     QSize drawingSize_;
     QRect drawingPart_;
     const TGraphic* shownGraphic_ = nullptr; // compared only, never followed
+    std::unique_ptr<TFirstPaint> firstPaint_;
 };
 
 } // namespace zapic

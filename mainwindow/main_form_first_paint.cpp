@@ -1,0 +1,34 @@
+// A large JPEG is not decoded when it opens: the picture control paints it first from a quick
+// decode of what the pane shows and swaps in the full picture when a worker has decoded it.
+#include <utility>
+
+#include "mainwindow/main_form.h"
+#include "platform/jpeg_image.h"
+#include "ui/image_control.h"
+#include "ui/scroll_box.h"
+
+namespace zapic {
+
+bool TMainForm::DecodeLater(const TJPEGImage& jpeg) const {
+    const QSize view = ScrollBox1->viewport()->size();
+    const int64_t shown = std::max<int64_t>(int64_t(view.width()) * view.height(), 1);
+    return int64_t(jpeg.Width()) * jpeg.Height() >= 2 * shown;
+}
+
+void TMainForm::ConnectFirstPaint() {
+    // What the status bar says of damage comes with the full decode; a picture from the file
+    // list that cannot be decoded at all is a bad file, as when it was decoded at once.
+    Image1->OnFullPicture = [this] {
+        auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic());
+        if (!jpeg) return;
+        if (jpeg->Decoded()) {
+            badFileIfUndecodable_ = false;
+            ShowDamage(!jpeg->Damage().empty());
+        } else if (std::exchange(badFileIfUndecodable_, false)) {
+            Image1->Picture().SetGraphic(nullptr);
+            ShowBadFile(11);
+        }
+    };
+}
+
+} // namespace zapic

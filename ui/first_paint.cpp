@@ -1,0 +1,143 @@
+#include "ui/first_paint.h"
+
+#include <QObject>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/jpeg_image.h"
+#include "ui/startup_trace.h"
+
+namespace zapic {
+
+namespace {
+
+// The part of a picture of `natural` size that the control rectangle `area` shows when the
+// picture is painted at `target`, widened to whole pixels.
+QRect PicturePart(QRect area, QRect target, QSize natural) {
+    const double sx = double(natural.width()) / target.width(), sy = double(natural.height()) / target.height();
+    const int left = int(std::floor((area.left() - target.left()) * sx));
+    const int top = int(std::floor((area.top() - target.top()) * sy));
+    const int right = int(std::ceil((area.left() + area.width() - target.left()) * sx));
+    const int bottom = int(std::ceil((area.top() + area.height() - target.top()) * sy));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(QPoint(0, 0), natural));
+}
+
+// Where the picture part `part` lands on the control.
+QRect ControlPart(QRect part, QRect target, QSize natural) {
+    const double sx = double(target.width()) / natural.width(), sy = double(target.height()) / natural.height();
+    const int left = target.left() + int(std::lround(part.left() * sx));
+    const int top = target.top() + int(std::lround(part.top() * sy));
+    const int right = target.left() + int(std::lround((part.left() + part.width()) * sx));
+    const int bottom = target.top() + int(std::lround((part.top() + part.height()) * sy));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+} // namespace
+
+TFirstPaint::TFirstPaint(QObject* owner, std::function<void()> finished)
+    : owner_(owner), finished_(std::move(finished)) {}
+
+TFirstPaint::~TFirstPaint() { Stop(); }
+
+void TFirstPaint::Stop() {
+    ++generation_;
+    if (worker_.joinable()) {
+        cancelled_ = true;
+        jpeg_->StopDecode();
+        worker_.join();
+    }
+    jpeg_ = nullptr;
+    waiting_ = false;
+    tried_ = false;
+    fullNeeded_ = false;
+    standIn_.Clear();
+    part_ = QRect();
+}
+
+bool TFirstPaint::MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen) {
+    const QSize natural(jpeg.Width(), jpeg.Height());
+    TBitmap decoded;
+    QRect part;
+    try {
+        if (target.width() * 2 <= natural.width() && target.height() * 2 <= natural.height()) {
+            const int scale = jpeg.ReducedScale(target.width(), target.height());
+            if (scale <= 1) return false;
+            jpeg.DecodeScaledInto(decoded, scale);
+            part = QRect(QPoint(0, 0), natural);
+        } else {
+            const QRect wanted = PicturePart(seen, target, natural);
+            // Worth it only when most of the picture is out of view.
+            if (wanted.isEmpty() || int64_t(wanted.width()) * wanted.height() * 2 > int64_t(natural.width()) * natural.height())
+                return false;
+            const TRect got = jpeg.DecodePartInto(
+                decoded, Rect(wanted.left(), wanted.top(), wanted.left() + wanted.width(), wanted.top() + wanted.height()));
+            if (got.IsEmpty()) return false;
+            part = QRect(got.Left, got.Top, got.Width(), got.Height());
+        }
+    } catch (const std::exception&) {
+        // The full decode says what is wrong with the data, as it does without a stand-in.
+        return false;
+    }
+    StartupMark("stand-in decoded");
+    standIn_ = std::move(decoded);
+    part_ = part;
+    waiting_ = true;
+    // Started once this paint is done, so that on a machine of few cores the paint has them.
+    const unsigned generation = generation_;
+    QMetaObject::invokeMethod(owner_, [this, generation] { StartFullDecode(generation); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TFirstPaint::StartFullDecode(unsigned generation) {
+    if (generation != generation_ || !waiting_ || worker_.joinable()) return;
+    cancelled_ = false;
+    const TJPEGImage* full = jpeg_;
+    worker_ = std::thread([this, full, generation] {
+        if (!cancelled_) {
+            try {
+                full->DIBNeeded();
+            } catch (...) {
+                // Shown, or retried, when the main thread asks for the pixels.
+            }
+        }
+        QMetaObject::invokeMethod(owner_, [this, generation] { Finished(generation); }, Qt::QueuedConnection);
+    });
+}
+
+void TFirstPaint::Finished(unsigned generation) {
+    if (generation != generation_ || !worker_.joinable()) return;
+    worker_.join();
+    waiting_ = false;
+    standIn_.Clear();
+    part_ = QRect();
+    if (finished_) finished_();
+}
+
+bool TFirstPaint::Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target, QRect exposed, QRect seen) {
+    if (&jpeg != jpeg_) {
+        Stop();
+        jpeg_ = &jpeg;
+    }
+    if (!waiting_) {
+        if (tried_ || target.isEmpty() || jpeg.Width() <= 0 || jpeg.Height() <= 0) return false;
+        tried_ = true;
+        StartupMark("picture paint begins");
+        if (jpeg.Decoded() || !MakeStandIn(jpeg, target, seen)) return false;
+    }
+    const QSize natural(jpeg.Width(), jpeg.Height());
+    const QRect place = ControlPart(part_, target, natural);
+    const QRect visible = exposed.intersected(target);
+    // Beyond the stand-in, or shown larger than it has pixels for: the full picture is needed,
+    // and from now on painted from it.
+    if (fullNeeded_ || !place.contains(visible) || standIn_.Width() + 1 < std::min(place.width(), part_.width()) ||
+        standIn_.Height() + 1 < std::min(place.height(), part_.height())) {
+        fullNeeded_ = true;
+        return false;
+    }
+    const QImage& scaled = scaler_.Render(standIn_, place.size(), visible.translated(-place.topLeft()));
+    if (scaled.isNull()) return false;
+    painter.drawImage(visible.topLeft(), scaled, QRect(QPoint(0, 0), visible.size()));
+    return true;
+}
+
+} // namespace zapic

@@ -1,0 +1,64 @@
+#pragma once
+// The first paint of a large JPEG from a quick decode: shown much smaller than it is, it is
+// decoded at the largest of libjpeg's reduced scales that still covers what is shown; shown near
+// its size, only the part in view is decoded. That stand-in is painted at once while the whole
+// picture decodes on a worker thread; when it is there, the stand-in goes and the control paints
+// the full pixels in the same place. Whatever asks for the full pixels meanwhile waits for that
+// decode rather than starting its own.
+#include <QRect>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/bitmap.h"
+#include "ui/bitmap_scaler.h"
+
+class QObject;
+class QPainter;
+
+namespace zapic {
+
+class TJPEGImage;
+
+class TFirstPaint {
+public:
+    // `finished` runs on the main thread (in `owner`'s thread) once a full decode started here
+    // has ended, whether it succeeded or not.
+    TFirstPaint(QObject* owner, std::function<void()> finished);
+    ~TFirstPaint();
+    TFirstPaint(const TFirstPaint&) = delete;
+    TFirstPaint& operator=(const TFirstPaint&) = delete;
+
+    // Paints the part `exposed` of the picture shown at `target` (control coordinates) from a
+    // stand-in, making one when the picture is large for what is shown; `seen` is the part of
+    // the control in view. False when the caller must paint from the full pixels: the picture
+    // is not worth a stand-in, it is decoded already, or the stand-in does not cover `exposed`
+    // at the resolution shown.
+    bool Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target, QRect exposed, QRect seen);
+    // The picture is changing: a full decode still running is given up, the stand-in goes.
+    void Stop();
+    // A stand-in is shown while the full picture decodes.
+    bool Waiting() const { return waiting_; }
+    // The part of the picture (its own pixels) that the stand-in shows; empty when none.
+    QRect StandInPart() const { return part_; }
+
+private:
+    bool MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen);
+    void StartFullDecode(unsigned generation);
+    void Finished(unsigned generation);
+
+    QObject* owner_;
+    std::function<void()> finished_;
+    const TJPEGImage* jpeg_ = nullptr; // the picture the state below is for
+    bool tried_ = false;               // a stand-in was considered for it
+    bool fullNeeded_ = false;          // a paint went beyond the stand-in
+    bool waiting_ = false;             // a stand-in is shown until the full decode has ended
+    TBitmap standIn_;
+    QRect part_;
+    TBitmapScaler scaler_;
+    std::thread worker_;
+    std::atomic<bool> cancelled_{false};
+    unsigned generation_ = 0;
+};
+
+} // namespace zapic
