@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "mainwindow/main_form.h"
+#include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
@@ -75,6 +76,7 @@ TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { Timer1Timer(Timer1); }); });
 
     ShuffleSeed = [] { return CurrentTimeOfDaySeed(); };
+    BuildPlayer();
     FormCreate();
 }
 
@@ -119,6 +121,7 @@ void TSlideShowForm::FormShow() {
     Timer1->setInterval(1);
     Timer1->start();
     Label2->setVisible(ShowFilename());
+    LoadPlayerTexts();
 }
 
 void TSlideShowForm::Timer1Timer(QObject*) {
@@ -143,6 +146,7 @@ void TSlideShowForm::Image1Click(QObject*) { close(); }
 void TSlideShowForm::FormClose() {
     NextSlideIndex = 0;
     spareBitmap_.reset();
+    StopSlideAnimation();
     Image1->hide();
     ShowClosed = true;
     Timer1->stop();
@@ -183,7 +187,7 @@ bool TSlideShowForm::LoadSlide(int index) {
     try {
         const std::string name = QFile::encodeName(path).toStdString();
         std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-        graphic->LoadFromFile(name);
+        if (!LoadAnimatedSlide(name, graphic)) graphic->LoadFromFile(name);
         // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
         if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
             graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
@@ -206,6 +210,7 @@ bool TSlideShowForm::LoadSlide(int index) {
         std::unique_ptr<TGraphic> previous = Image1->Picture().ExchangeGraphic(std::move(graphic));
         if (dynamic_cast<TBitmap*>(previous.get())) spareBitmap_.reset(static_cast<TBitmap*>(previous.release()));
         Image1->AdoptRendering(std::move(rendering));
+        PlayShownSlide();
         return true;
     } catch (const std::exception& error) {
         qCInfo(lcSlides) << "slide not loaded:" << path << error.what();
@@ -285,6 +290,10 @@ void TSlideShowForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         close();
+        return;
+    }
+    if (PlayerKey(*event)) {
+        event->accept();
         return;
     }
     QChar key;
