@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <chrono>
 #include <memory>
 
 // The delay each frame plays for at 100 % (PlayedDelayMs), one rule for every format.
@@ -88,7 +89,8 @@ private:
     void StartGIFAfresh();
     void StepGIF();
     void ShowComposed(int index);
-    void Schedule();
+    // `onTime`: the frame shown was the one due, so its wait runs from when it was due.
+    void Schedule(bool onTime = false);
 
     TGIFImage* gif_ = nullptr;
     std::unique_ptr<TAnimation> animation_;
@@ -102,6 +104,7 @@ private:
     int seekTarget_ = -1; // the frame a paused GIF steps on to
     bool passStarted_ = false;
     int plannedWait_ = -1;
+    std::chrono::steady_clock::time_point due_{}; // when the planned frame is due
 };
 
 } // namespace zapic
