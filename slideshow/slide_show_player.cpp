@@ -1,6 +1,7 @@
 // Animated slides: a GIF of several frames, or an animated WebP or APNG, plays on the stage
 // with the main window's player, and its bar comes over the picture only while the mouse is at
 // the bottom edge.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -38,6 +39,14 @@ void TSlideShowForm::BuildPlayer() {
         return i >= 0 && i < playerTexts_.size() ? playerTexts_.at(i) : QString();
     };
     PlayerBar1 = new TPlayerBar(*Player1, text, this);
+    // The stage's white-on-black would leave the buttons' dark texts and icons unreadable.
+    // Set role by role: a palette with no role of its own set would be the stage's again.
+    const QPalette normal = QApplication::palette();
+    QPalette bar;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            bar.setBrush(group, QPalette::ColorRole(role), normal.brush(group, QPalette::ColorRole(role)));
+    PlayerBar1->setPalette(bar);
     PlayerBar1->setAutoFillBackground(true);
     // The stage hides the pointer; over the bar it is needed to aim at the buttons.
     PlayerBar1->setCursor(Qt::ArrowCursor);
@@ -50,6 +59,8 @@ void TSlideShowForm::BuildPlayer() {
         if (!attached) PlayerBar1->hide();
     });
     setMouseTracking(true);
+    // Moves over the picture come on to the stage only from a control that tracks them.
+    Image1->setMouseTracking(true);
 }
 
 void TSlideShowForm::ReadPlayerTexts() {

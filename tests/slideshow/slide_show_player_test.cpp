@@ -182,7 +182,8 @@ TEST_F(SlideShowPlayerTest, AnimatedSlidesPlayAndTheBarComesOnlyAtTheBottomEdge)
         EXPECT_EQ(player().SpeedPercent(), 75);
         QTest::mouseClick(&bar(), Qt::LeftButton, Qt::NoModifier, QPoint(bar().width() - 2, 2));
         EXPECT_TRUE(form().isVisible());
-        QTest::mouseMove(&form(), QPoint(500, 600));
+        // Away from the edge, over the picture.
+        QTest::mouseMove(form().Image1, form().Image1->rect().center());
         EXPECT_TRUE(bar().isHidden());
         player().SetSpeedPercent(100);
 
