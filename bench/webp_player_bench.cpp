@@ -77,7 +77,7 @@ void BM_PlayWebPTenSeconds(benchmark::State& state) {
         const double cpuStart = ProcessCpuSeconds();
         player.AttachAnimation(std::move(animation), image);
         QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
         player.Detach();
         const double cpu = ProcessCpuSeconds() - cpuStart;
