@@ -9,10 +9,9 @@
 #include <vector>
 
 #include <webp/demux.h>
-#include <webp/encode.h>
-#include <webp/mux.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/webp_animation_fixture.h"
 #include "platform/animation.h"
 #include "platform/stream.h"
 
@@ -23,40 +22,7 @@ namespace {
 constexpr int Side = 500, Frames = 100, DelayMs = 40;
 
 const std::vector<uint8_t>& Fixture() {
-    static const std::vector<uint8_t> file = [] {
-        WebPAnimEncoderOptions options;
-        WebPAnimEncoderOptionsInit(&options);
-        WebPAnimEncoder* encoder = WebPAnimEncoderNew(Side, Side, &options);
-        WebPConfig config;
-        WebPConfigInit(&config);
-        config.quality = 75;
-        config.method = 0;
-        WebPPicture picture;
-        WebPPictureInit(&picture);
-        picture.use_argb = 1;
-        picture.width = Side;
-        picture.height = Side;
-        WebPPictureAlloc(&picture);
-        for (int f = 0; f < Frames; ++f) {
-            const int cx = 60 + f * 380 / Frames, cy = 250 + (f % 20 - 10) * 8;
-            for (int y = 0; y < Side; ++y)
-                for (int x = 0; x < Side; ++x) {
-                    const bool disc = (x - cx) * (x - cx) + (y - cy) * (y - cy) < 50 * 50;
-                    picture.argb[y * Side + x] =
-                        disc ? 0xFFE03020u : 0xFF000000u | uint32_t(x * 255 / Side) << 16 | uint32_t(y * 255 / Side) << 8 | 0x60;
-                }
-            WebPAnimEncoderAdd(encoder, &picture, f * DelayMs, &config);
-        }
-        WebPPictureFree(&picture);
-        WebPAnimEncoderAdd(encoder, nullptr, Frames * DelayMs, nullptr);
-        WebPData data;
-        WebPDataInit(&data);
-        WebPAnimEncoderAssemble(encoder, &data);
-        std::vector<uint8_t> bytes(data.bytes, data.bytes + data.size);
-        WebPDataClear(&data);
-        WebPAnimEncoderDelete(encoder);
-        return bytes;
-    }();
+    static const std::vector<uint8_t> file = MakeMovingDiscWebP(Side, Frames, DelayMs);
     return file;
 }
 

@@ -258,6 +258,9 @@ private:
     // An animation of another format (WebP, APNG) with its first frame shown; false when the
     // file holds none, and the still decoder takes it.
     bool LoadAnimationFile(const std::string& name);
+    // A picture opened whole through the registry (command line, drop) plays when the file is
+    // an animation of the true-colour formats; a GIF plays through its own graphic.
+    void PlayIfAnimation(const std::string& name);
     // Hands the shown animation, if any, to the player.
     void PlayShownAnimation();
     // In full screen the bar stands over the pane's bottom edge, shown while the mouse is there.

@@ -169,6 +169,7 @@ void TMainForm::OpenCommandLine() {
         ShowDamageOfOpenedPicture();
         if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
             Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
+        PlayIfAnimation(localName(CurrentFile));
         StartupMark("picture decoded");
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
         ListFolderOf(CurrentFile);
@@ -190,6 +191,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
         ShowDamageOfOpenedPicture();
         if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
             Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
+        PlayIfAnimation(localName(path));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
         ListFolderOf(path);

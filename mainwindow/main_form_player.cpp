@@ -12,6 +12,7 @@
 #include "mainwindow/main_form.h"
 #include "platform/animation.h"
 #include "platform/bitmap.h"
+#include "platform/jpeg_image.h"
 #include "platform/stream.h"
 #include "ui/animation_player.h"
 #include "ui/image_control.h"
@@ -94,6 +95,14 @@ bool TMainForm::LoadAnimationFile(const std::string& name) {
     Image1->Picture().Bitmap().Assign(animation->Composed(0));
     pendingAnimation_ = std::move(animation);
     return true;
+}
+
+void TMainForm::PlayIfAnimation(const std::string& name) {
+    pendingAnimation_.reset();
+    const TGraphic* shown = Image1->Picture().Graphic();
+    if (!shown || !PlayAnimations() || dynamic_cast<const TGIFImage*>(shown) || dynamic_cast<const TJPEGImage*>(shown))
+        return;
+    LoadAnimationFile(name);
 }
 
 void TMainForm::PlayShownAnimation() {

@@ -13,13 +13,13 @@
 #include "gif/gif_image.h"
 #include "mainwindow/gif_loading.h"
 #include "mainwindow/main_form.h"
-#include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/raster_image.h"
 #include "platform/stream.h"
+#include "ui/animation_player.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
 #include "ui/scroll_box.h"
@@ -48,31 +48,17 @@ struct TPaneView {
     bool playAnimations = true;
 };
 
-bool PlaysAsAnimation(const std::string& name, const TGraphic& graphic, TPaneView& view) {
-    {
-        std::lock_guard guard(view.lock);
-        if (!view.playAnimations) return false;
-    }
-    if (dynamic_cast<const TGIFImage*>(&graphic)) {
-        TGIFImage gif;
-        TFileStream stream(name, fmOpenRead);
-        gif.LoadFromStream(stream);
-        return gif.FrameCount() > 1;
-    }
-    if (dynamic_cast<const TJPEGImage*>(&graphic) || dynamic_cast<const TBitmap*>(&graphic)) return false;
-    try {
-        return OpenAnimation(name) != nullptr;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // The picture LoadPicture shows for the file, decoded on the preload thread; none for an
 // animation, which the click path opens to play.
 TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job, TPaneView& view) {
     TPreloaded result;
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-    if (PlaysAsAnimation(name, *graphic, view)) return result;
+    bool playAnimations;
+    {
+        std::lock_guard guard(view.lock);
+        playAnimations = view.playAnimations;
+    }
+    if (playAnimations && PlaysAsAnimation(name, *graphic)) return result;
     if (dynamic_cast<TGIFImage*>(graphic.get())) {
         auto bitmap = std::make_unique<TBitmap>();
         DecodeGIFFileInto(name, *bitmap);

@@ -8,12 +8,27 @@
 
 namespace zapic {
 
+namespace {
+enum class TAnimationKind { None, WebP, PNG };
+
+// Told from the first bytes, so that other pictures are not read whole a second time.
+TAnimationKind KindOf(const std::string& fileName) {
+    uint8_t head[12] = {};
+    TFileStream stream(fileName, fmOpenRead);
+    const int64_t got = stream.Read(head, sizeof head);
+    if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
+        return TAnimationKind::WebP;
+    if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1A\n", 8) == 0) return TAnimationKind::PNG;
+    return TAnimationKind::None;
+}
+} // namespace
+
 std::unique_ptr<TAnimation> OpenAnimation(const std::string& fileName) {
-    std::vector<uint8_t> bytes = ReadWholeFile(fileName);
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
-        return OpenWebPAnimation(std::move(bytes));
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8) == 0)
-        return OpenAPNGAnimation(std::move(bytes));
+    switch (KindOf(fileName)) {
+    case TAnimationKind::WebP: return OpenWebPAnimation(ReadWholeFile(fileName));
+    case TAnimationKind::PNG: return OpenAPNGAnimation(ReadWholeFile(fileName));
+    case TAnimationKind::None: break;
+    }
     return nullptr;
 }
 

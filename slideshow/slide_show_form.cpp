@@ -14,12 +14,14 @@
 #include <QWindow>
 
 #include "mainwindow/main_form.h"
+#include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
 #include "platform/picture.h"
 #include "slideshow/slide_shuffle.h"
+#include "ui/animation_player.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
 #include "ui/preload_cache.h"
@@ -36,6 +38,8 @@ struct TSlideStage {
     std::mutex lock;
     QSize size;
     bool fit = false;
+    // An animated slide is opened to play when it shows, not preloaded as a still.
+    bool playAnimations = true;
 };
 
 namespace {
@@ -50,6 +54,12 @@ QSize SlideSize(int32_t w, int32_t h, QSize stage, bool fit) {
 // A slide as LoadSlide makes it, with its rendering for the stage.
 TPreloaded DecodeSlide(const std::string& name, TPreloadJob& job, TSlideStage& stage) {
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
+    bool playAnimations;
+    {
+        std::lock_guard guard(stage.lock);
+        playAnimations = stage.playAnimations;
+    }
+    if (playAnimations && PlaysAsAnimation(name, *graphic)) return {};
     graphic->LoadFromFile(name);
     if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
         graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
@@ -124,6 +134,7 @@ TSlideShowForm::TSlideShowForm(TForms& forms, QWidget* parent)
     stage_ = std::make_shared<TSlideStage>();
     preloads_ = std::make_unique<TPreloadCache>(
         [stage = stage_](const std::string& name, TPreloadJob& job) { return DecodeSlide(name, job, *stage); });
+    BuildPlayer();
     FormCreate();
 }
 
@@ -169,6 +180,7 @@ void TSlideShowForm::FormShow() {
     Timer1->setInterval(1);
     Timer1->start();
     Label2->setVisible(ShowFilename());
+    LoadPlayerTexts();
 }
 
 void TSlideShowForm::Timer1Timer(QObject*) {
@@ -194,6 +206,7 @@ void TSlideShowForm::FormClose() {
     NextSlideIndex = 0;
     spareBitmap_.reset();
     preloads_->Want({});
+    StopSlideAnimation();
     Image1->hide();
     ShowClosed = true;
     Timer1->stop();
@@ -241,6 +254,7 @@ void TSlideShowForm::PreloadNextSlide() {
         std::lock_guard guard(stage_->lock);
         stage_->size = size();
         stage_->fit = FitSlides();
+        stage_->playAnimations = PlayAnimations();
     }
     preloads_->Want({QFile::encodeName(SlidePath(SlideList.at(next))).toStdString()});
 }
@@ -257,7 +271,7 @@ bool TSlideShowForm::LoadSlide(int index) {
             return true;
         }
         std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-        graphic->LoadFromFile(name);
+        if (!LoadAnimatedSlide(name, graphic)) graphic->LoadFromFile(name);
         // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
         if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
             graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
@@ -280,6 +294,7 @@ bool TSlideShowForm::LoadSlide(int index) {
         std::unique_ptr<TGraphic> previous = Image1->Picture().ExchangeGraphic(std::move(graphic));
         if (dynamic_cast<TBitmap*>(previous.get())) spareBitmap_.reset(static_cast<TBitmap*>(previous.release()));
         Image1->AdoptRendering(std::move(rendering));
+        PlayShownSlide();
         return true;
     } catch (const std::exception& error) {
         qCInfo(lcSlides) << "slide not loaded:" << path << error.what();
@@ -354,6 +369,10 @@ void TSlideShowForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         close();
+        return;
+    }
+    if (PlayerKey(*event)) {
+        event->accept();
         return;
     }
     QChar key;

@@ -6,17 +6,23 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/forms.h"
 
+class QKeyEvent;
 class QLabel;
 class QTimer;
 
 namespace zapic {
 
+class TAnimation;
+class TAnimationPlayer;
 class TBitmap;
+class TGraphic;
 class TImage;
 class TPreloadCache;
+class TPlayerBar;
 class TServices;
 struct TSlideStage;
 
@@ -31,6 +37,10 @@ public:
     QLabel* Label1 = nullptr; // the counter
     QLabel* Label2 = nullptr; // the file name
     QTimer* Timer1 = nullptr;
+    // An animated slide plays through these; the bar stays hidden until the mouse comes to the
+    // bottom edge.
+    TAnimationPlayer* Player1 = nullptr;
+    TPlayerBar* PlayerBar1 = nullptr;
 
     // --- state
     // Entries as their source holds them: bare names from the file list, playlist entries as
@@ -66,6 +76,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,6 +90,21 @@ private:
     bool RandomizeSlideshow() const;
     QStringList PlaylistEntries() const;
     void ReloadDefaultPlaylist();
+
+    // Animated slides (slide_show_player.cpp).
+    void BuildPlayer();
+    bool PlayAnimations() const;
+    // Loads a GIF, or an animation of another format when animations play, into `graphic`:
+    // what the control shows first. False for a slide of any other kind, which loads as a still.
+    bool LoadAnimatedSlide(const std::string& name, std::unique_ptr<TGraphic>& graphic);
+    // Starts the slide just put into the control playing, if it animates.
+    void PlayShownSlide();
+    void StopSlideAnimation();
+    void ReadPlayerTexts();
+    void LoadPlayerTexts();
+    // The player's keys; false for a key the show itself uses.
+    bool PlayerKey(const QKeyEvent& event);
+    void PlacePlayerBar(int mouseY);
 
     // The full path of a SlideList entry: one without a folder lies in the file list's folder.
     QString SlidePath(const QString& entry) const;
@@ -103,6 +129,8 @@ private:
     void PreloadNextSlide();
     bool pressed_ = false; // the left button went down on the stage
     bool slideShownThisRound_ = false;
+    std::unique_ptr<TAnimation> pendingAnimation_;
+    QStringList playerTexts_;
     // The wait before a round that follows one in which no slide loaded: the delay's first-run
     // value.
     static constexpr int kIdleRoundMs = 5000;

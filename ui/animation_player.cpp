@@ -10,6 +10,7 @@
 #include "gif/gif_painter.h"
 #include "platform/animation.h"
 #include "platform/bitmap.h"
+#include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
 #include "ui/bitmap_scaler.h"
 #include "ui/image_control.h"
@@ -35,6 +36,21 @@ QImage Fitted(const TBitmap& source, QSize box) {
     return scaler.Render(source, size, QRect(QPoint(0, 0), size)).copy(QRect(QPoint(0, 0), size));
 }
 } // namespace
+
+bool PlaysAsAnimation(const std::string& fileName, const TGraphic& graphic) {
+    try {
+        if (auto* gif = dynamic_cast<const TGIFImage*>(&graphic)) {
+            if (gif->FrameCount() > 0) return gif->FrameCount() > 1;
+            TGIFImage loaded;
+            loaded.LoadFromFile(fileName);
+            return loaded.FrameCount() > 1;
+        }
+        if (dynamic_cast<const TJPEGImage*>(&graphic) || dynamic_cast<const TBitmap*>(&graphic)) return false;
+        return OpenAnimation(fileName) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 TAnimationPlayer::TAnimationPlayer(QObject* parent) : QObject(parent) {
     timer_ = new QTimer(this);
@@ -247,13 +263,19 @@ void TAnimationPlayer::ShowComposed(int index) {
     image_->Picture().Bitmap().Assign(animation_->Composed(index));
 }
 
-void TAnimationPlayer::Schedule() {
+void TAnimationPlayer::Schedule(bool onTime) {
     timer_->stop();
     plannedWait_ = -1;
     if (!animation_ || paused_ || finished_ || shown_ < 0) return;
     const int64_t wait = int64_t(PlayedDelayMs(animation_->Frame(shown_).DelayMs)) * 100 / speed_;
     plannedWait_ = int(std::min<int64_t>(wait, INT32_MAX));
-    timer_->start(plannedWait_);
+    // Counted from when the frame was due, so that the time spent composing and painting it
+    // does not slow the animation down; a frame that came a whole wait late counts afresh.
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    const auto planned = milliseconds(plannedWait_);
+    due_ = (onTime && now - due_ < planned ? due_ : now) + planned;
+    timer_->start(int(std::max<int64_t>(duration_cast<milliseconds>(due_ - now).count(), 0)));
 }
 
 void TAnimationPlayer::FrameDue() {
@@ -271,7 +293,7 @@ void TAnimationPlayer::FrameDue() {
         next = 0;
     }
     ShowComposed(next);
-    Schedule();
+    Schedule(true);
     emit Changed();
 }
 

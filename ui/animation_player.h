@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <chrono>
 #include <memory>
+#include <string>
 
 // The delay each frame plays for at 100 % (PlayedDelayMs), one rule for every format.
 #include "gif/frame_delay.h"
@@ -18,6 +20,7 @@ namespace zapic {
 
 class TAnimation;
 class TGIFImage;
+class TGraphic;
 class TGIFPainter;
 class TImage;
 
@@ -28,6 +31,11 @@ struct TAnimationFrameFacts {
     int TransparentIndex = -1; // a GIF frame's transparent colour index; -1 none
     QRect Area;                // place and size on the canvas
 };
+
+// Whether a file plays as an animation when animations play: a GIF of several frames, an
+// animated WebP or APNG. `graphic` is the registry's graphic for the file, loaded or not.
+// Safe on any thread; a damaged file is not an animation here (its still decoder reports it).
+bool PlaysAsAnimation(const std::string& fileName, const TGraphic& graphic);
 
 class TAnimationPlayer : public QObject {
     Q_OBJECT
@@ -88,7 +96,8 @@ private:
     void StartGIFAfresh();
     void StepGIF();
     void ShowComposed(int index);
-    void Schedule();
+    // `onTime`: the frame shown was the one due, so its wait runs from when it was due.
+    void Schedule(bool onTime = false);
 
     TGIFImage* gif_ = nullptr;
     std::unique_ptr<TAnimation> animation_;
@@ -102,6 +111,7 @@ private:
     int seekTarget_ = -1; // the frame a paused GIF steps on to
     bool passStarted_ = false;
     int plannedWait_ = -1;
+    std::chrono::steady_clock::time_point due_{}; // when the planned frame is due
 };
 
 } // namespace zapic

@@ -12,6 +12,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "tests/mainwindow/app_fixtures.h"
+#include "ui/animation_player.h"
 #include "ui/directory_list_box.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
@@ -228,6 +229,32 @@ TEST(PreloadCacheTest, HeldPicturesStayUnderTheCapTheLeastWantedGivingWay) {
     }
     ASSERT_TRUE(cache.Take("d"));
     EXPECT_FALSE(cache.Holds("d"));
+}
+
+TEST_F(PreloadTest, AnAnimatedNeighbourPlaysRatherThanShowingAPreloadedStill) {
+    WriteBMP(path("0_still.bmp"), 40, 30, RGB(255, 0, 0));
+    for (const char* fixture : {"anim_dispose_blend.png", "anim_two_frames.gif"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_TEST_DATA "/") + fixture, path(QStringLiteral("1_") + fixture)));
+    test::Program p;
+    open(p);
+    pick(p, "0_still.bmp");
+    for (const char* next : {"1_anim_dispose_blend.png", "1_anim_two_frames.gif"}) {
+        SCOPED_TRACE(next);
+        p.form().Preloads().WaitIdle();
+        key(p, Qt::Key_Right);
+        ASSERT_EQ(shownName(p), next);
+        EXPECT_TRUE(p.form().Player1->Attached());
+    }
+}
+
+TEST_F(PreloadTest, AnAnimationNamedOnTheCommandLinePlays) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_TEST_DATA "/anim_three_frames.webp"), path("anim.webp")));
+    TStartup startup;
+    startup.FirstArgument = path("anim.webp");
+    test::Program p(startup);
+    p.form().show();
+    QApplication::processEvents();
+    EXPECT_TRUE(p.form().Player1->Attached());
 }
 
 } // namespace
