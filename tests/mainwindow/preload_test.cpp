@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "config/setup_form.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -86,6 +88,8 @@ TEST_F(PreloadTest, APreloadedPictureShowsTheSamePixelsAsAColdDecode) {
     names << QStringLiteral("%1_ramp.jpg").arg(names.size());
 
     test::Program p;
+    // The GIF as a still: an animation is not preloaded but opened to play.
+    p.windows->Forms().SetupForm->PlayAnimationsBox->setChecked(false);
     open(p);
     TPreloadCache& cache = p.form().Preloads();
     pick(p, names.first());
