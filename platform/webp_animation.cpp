@@ -10,17 +10,11 @@
 #include "platform/color_profile.h"
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
+#include "platform/webp_handles.h"
 
 namespace zapic {
 
 namespace {
-
-struct DemuxCloser {
-    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct AnimCloser {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
 
 [[noreturn]] void Fail(const char* why) { throw EInvalidGraphic(std::string("WebP animation is not valid: ") + why); }
 
@@ -32,7 +26,7 @@ public:
     bool Open() {
         const WebPData data{file_.data(), file_.size()};
         // The canvas size is checked before the animation decoder allocates two canvases.
-        std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
+        TWebPDemux demux(WebPDemux(&data));
         if (!demux) Fail("the file ends too early or is damaged");
         if (!(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG)) return false;
         width_ = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
@@ -135,7 +129,7 @@ private:
     int64_t cacheBytes_;
     int width_ = 0, height_ = 0, loopCount_ = 0;
     std::vector<TAnimationFrame> frames_;
-    std::unique_ptr<WebPAnimDecoder, AnimCloser> decoder_;
+    TWebPAnimDecoder decoder_;
     int decoded_ = -1; // the frame the decoder gave last
     std::shared_ptr<const TColorConverter> colors_;
     // Most recently shown first.

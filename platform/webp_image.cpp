@@ -11,18 +11,12 @@
 #include "platform/decode_finish.h"
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
+#include "platform/webp_handles.h"
 #include "platform/orientation.h"
 
 namespace zapic {
 
 namespace {
-
-struct DemuxCloser {
-    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct AnimCloser {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
 
 const char* StatusText(VP8StatusCode status) {
     switch (status) {
@@ -48,7 +42,7 @@ void DecodeFirstFrame(const WebPData& data, int width, int height, TBitmap& out)
     if (!WebPAnimDecoderOptionsInit(&options)) throw EInvalidGraphic("WebP image is not valid");
     options.color_mode = MODE_BGRA;
     options.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, AnimCloser> anim(WebPAnimDecoderNew(&data, &options));
+    TWebPAnimDecoder anim(WebPAnimDecoderNew(&data, &options));
     if (!anim) throw EInvalidGraphic("WebP animation is not valid");
     uint8_t* canvas = nullptr;
     int timestamp = 0;
@@ -70,7 +64,7 @@ void TWebPImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     VP8StatusCode status = WebPGetFeatures(data, size, &features);
     if (status != VP8_STATUS_OK) throw EInvalidGraphic(std::string("WebP image is not valid: ") + StatusText(status));
     const WebPData whole{data, size};
-    std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&whole));
+    TWebPDemux demux(WebPDemux(&whole));
     if (!demux) throw EInvalidGraphic("WebP image is not valid: the file ends too early or is damaged");
     const int width = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
     const int height = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));

@@ -19,42 +19,12 @@
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/thread.h"
+#include "tests/gif/recording_clock.h"
 
 namespace zapic {
 namespace {
 
-// Time moves only by the waits the painters plan; a wait without limit is a real one.
-class RecordingClock : public TPainterClock {
-public:
-    uint32_t Now() override {
-        std::lock_guard lock(m_);
-        return now_;
-    }
-    bool WaitWake(TEvent& wake, int ms) override {
-        {
-            std::lock_guard lock(m_);
-            waits_.push_back(ms);
-            if (ms >= 0) {
-                now_ += uint32_t(ms);
-                return false;
-            }
-        }
-        return wake.WaitFor(-1) == TWaitResult::wrSignaled;
-    }
-    void Sleep(int ms) override {
-        std::lock_guard lock(m_);
-        if (ms > 0) now_ += uint32_t(ms);
-    }
-    std::vector<int> Waits() {
-        std::lock_guard lock(m_);
-        return waits_;
-    }
-
-private:
-    std::mutex m_;
-    uint32_t now_ = 5000;
-    std::vector<int> waits_;
-};
+using test::RecordingClock;
 
 constexpr TColor Red = RGB(255, 0, 0);
 
@@ -124,7 +94,7 @@ protected:
     }
 
     TBitmap canvasBitmap{8, 4, TPixelFormat::pf24bit};
-    RecordingClock clock;
+    RecordingClock clock{5000};
     std::unique_ptr<TGIFImage> image;
     std::vector<int> painted;
     int passStarts = 0, paintStarts = 0, paintEnds = 0;
@@ -155,7 +125,7 @@ TEST_F(PainterTest, ThreadedWaitsFollowDelaysAndSpeed) {
                                           {200, {60, 18, 300, 60, 18}},
                                           {50, {240, 72, 1200, 240, 72}}}) {
         SCOPED_TRACE(c.speed);
-        RecordingClock local;
+        RecordingClock local{5000};
         SetPainterClock(&local);
         Build(4, 2, ThreeFrames, 0);
         image->SpeedPercent = c.speed;

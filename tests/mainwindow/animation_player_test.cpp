@@ -24,6 +24,7 @@
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/thread.h"
+#include "tests/gif/recording_clock.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/animation_player.h"
 #include "ui/directory_list_box.h"
@@ -35,42 +36,7 @@
 namespace zapic {
 namespace {
 
-// A wait with a limit passes at once and moves the time on by it; one without limit is real.
-class RecordingClock : public TPainterClock {
-public:
-    uint32_t Now() override {
-        std::lock_guard lock(m_);
-        return now_;
-    }
-    bool WaitWake(TEvent& wake, int ms) override {
-        {
-            std::lock_guard lock(m_);
-            waits_.push_back(ms);
-            if (ms >= 0) {
-                now_ += uint32_t(ms);
-                return false;
-            }
-        }
-        return wake.WaitFor(-1) == TWaitResult::wrSignaled;
-    }
-    void Sleep(int ms) override {
-        std::lock_guard lock(m_);
-        if (ms > 0) now_ += uint32_t(ms);
-    }
-    std::vector<int> Waits() {
-        std::lock_guard lock(m_);
-        return waits_;
-    }
-    void Forget() {
-        std::lock_guard lock(m_);
-        waits_.clear();
-    }
-
-private:
-    std::mutex m_;
-    uint32_t now_ = 1000;
-    std::vector<int> waits_;
-};
+using test::RecordingClock;
 
 const TColor Colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
 

@@ -25,6 +25,7 @@
 #include "platform/stream.h"
 #include "platform/thread.h"
 #include "slideshow/slide_show_form.h"
+#include "tests/gif/recording_clock.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "tests/platform/animation_fixtures.h"
 #include "ui/animation_player.h"
@@ -35,21 +36,7 @@
 namespace zapic {
 namespace {
 
-class InstantClock : public TPainterClock {
-public:
-    uint32_t Now() override { return now_.load(); }
-    bool WaitWake(TEvent& wake, int ms) override {
-        if (ms >= 0) {
-            now_ += uint32_t(ms);
-            return false;
-        }
-        return wake.WaitFor(-1) == TWaitResult::wrSignaled;
-    }
-    void Sleep(int ms) override { now_ += uint32_t(std::max(ms, 0)); }
-
-private:
-    std::atomic<uint32_t> now_{1000};
-};
+using test::RecordingClock;
 
 const TColor Colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 const uint32_t Argb[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
@@ -139,7 +126,7 @@ protected:
     }
 
     QTemporaryDir pictures, programDir;
-    InstantClock clock;
+    RecordingClock clock;
     std::unique_ptr<test::Program> p;
 };
 
