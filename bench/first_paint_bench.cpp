@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/photo_fixture.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg_image.h"
@@ -36,19 +37,7 @@ QTemporaryDir* gDir;
 QString photoPath() { return gDir->filePath(QStringLiteral("photo6000.jpg")); }
 
 void writePhoto(const QString& path) {
-    // Gradients with texture, so that the data compresses like a photograph.
-    TBitmap bitmap(6000, 4000, TPixelFormat::pf24bit);
-    uint32_t noise = 12345;
-    for (int y = 0; y < 4000; ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < 6000; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int n = int((noise >> 16) & 15);
-            row[3 * x] = uint8_t((x / 24 + n) & 255);
-            row[3 * x + 1] = uint8_t((y / 16 + n) & 255);
-            row[3 * x + 2] = uint8_t(((x + y) / 40 + n) & 255);
-        }
-    }
+    const TBitmap bitmap = MakePhotoLikePicture(6000, 4000);
     TJPEGImage jpeg;
     jpeg.Assign(bitmap);
     jpeg.SetCompressionQuality(90);
