@@ -242,10 +242,14 @@ TEST_F(PreloadTest, AnAnimatedNeighbourPlaysRatherThanShowingAPreloadedStill) {
     test::Program p;
     open(p);
     pick(p, "0_still.bmp");
-    for (const char* next : {"1_anim_dispose_blend.png", "1_anim_two_frames.gif"}) {
+    const std::pair<Qt::Key, const char*> steps[] = {{Qt::Key_Right, "1_anim_dispose_blend.png"},
+                                                     {Qt::Key_Right, "1_anim_two_frames.gif"},
+                                                     {Qt::Key_Left, "1_anim_dispose_blend.png"},
+                                                     {Qt::Key_Right, "1_anim_two_frames.gif"}};
+    for (const auto& [k, next] : steps) {
         SCOPED_TRACE(next);
         p.form().Preloads().WaitIdle();
-        key(p, Qt::Key_Right);
+        key(p, k);
         ASSERT_EQ(shownName(p), next);
         EXPECT_TRUE(p.form().Player1->Attached());
     }
