@@ -34,11 +34,6 @@ Tseldir::Tseldir(TForms& forms, QWidget* parent) : QDialog(parent), forms_(forms
     RzDriveComboBox1->SetDirList(dirtoadd);
     connect(dirtoadd, &TDirectoryListBox::DirectoryChanged, this,
             [this] { RzDriveComboBox1->ShowDriveOf(dirtoadd->Directory()); });
-    try {
-        dirtoadd->SetDirectory(QDir::currentPath());
-    } catch (const Exception&) {
-        dirtoadd->SetDirectory(QDir::homePath());
-    }
 
     incsubdir = new QCheckBox(QStringLiteral("Include Subdirectories"), this);
     incsubdir->setObjectName(QStringLiteral("incsubdir"));
@@ -84,6 +79,14 @@ void Tseldir::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    }
+    // Listed when first shown, not at start-up: most sessions never open this window.
+    if (dirtoadd->Directory().isEmpty()) {
+        try {
+            dirtoadd->SetDirectory(QDir::currentPath());
+        } catch (const Exception&) {
+            dirtoadd->SetDirectory(QDir::homePath());
+        }
     }
     QDialog::showEvent(event);
 }

@@ -159,7 +159,7 @@ void LoadSettings(TForms& forms) {
         if (QAction* item = ZoomItem(m, zoom)) item->setChecked(true);
         m.RefreshZoom();
         const QString lastDir = QString::fromStdString(store.ReadString("LastDir"));
-        if (!lastDir.isEmpty()) m.RzDirectoryListBox1->SetDirectory(lastDir);
+        if (!lastDir.isEmpty()) m.ListLastFolder(lastDir);
     } catch (const std::exception& error) {
         qCWarning(lcSettings) << "settings read in part:" << error.what();
         forms.Services->PlaySound(TSound::Exclamation);

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "mainwindow/about_box.h"
 #include "platform/animation.h"
@@ -443,12 +444,9 @@ void TMainForm::FormCreate() {
         qCInfo(lcStartup).noquote() << "help set:" << helpFile_;
     else
         qCWarning(lcStartup).noquote() << "help set not found:" << helpFile_;
-    try {
-        RzDirectoryListBox1->SetDirectory(QDir::currentPath());
-    } catch (const Exception&) {
-        RzDirectoryListBox1->SetDirectory(QDir::homePath());
-    }
-    StartupMark("folder tree and file list");
+    // Listed once the window shows: the settings' last folder or the folder of a picture named
+    // on the command line would replace it.
+    startFolderPending_ = true;
     FilterComboBox1->setFocus();
 }
 
@@ -468,6 +466,27 @@ void TMainForm::FormShow() {
         AquireButton->setEnabled(scanner);
         if (Links.ConnectScanCommands) Links.ConnectScanCommands();
     }
+    if (startFolderPending_)
+        QTimer::singleShot(0, this, [this] { Guarded([&] { ListStartFolder(); }); });
+}
+
+void TMainForm::ListStartFolder() {
+    if (!std::exchange(startFolderPending_, false) || shownFolder_) return;
+    // A folder chosen meanwhile stays.
+    if (!RzDirectoryListBox1->Directory().isEmpty()) return;
+    try {
+        RzDirectoryListBox1->SetDirectory(QDir::currentPath());
+    } catch (const Exception&) {
+        RzDirectoryListBox1->SetDirectory(QDir::homePath());
+    }
+    StartupMark("folder tree and file list");
+}
+
+void TMainForm::ListLastFolder(const QString& folder) {
+    if (shownFolder_) return;
+    RzDirectoryListBox1->SetDirectory(folder);
+    startFolderPending_ = false;
+    StartupMark("last folder listed");
 }
 
 void TMainForm::FormResize() {
@@ -544,6 +563,13 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::SaveSettings() {
+    // The last folder stored is the one the program would have listed; one that cannot be listed
+    // leaves what is listed.
+    try {
+        ListShownFolder();
+        ListStartFolder();
+    } catch (const Exception&) {
+    }
     if (Links.SaveSettings) Links.SaveSettings();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "ui/forms.h"
@@ -88,6 +89,9 @@ public:
     int32_t SavedClientWidth = 0, SavedClientHeight = 0, SavedLeft = 0, SavedTop = 0;
     bool CommandLinePending = true;
     bool SettingsLoaded = false;
+    // The settings' last folder. Not listed when a picture named on the command line is about
+    // to have its own folder listed: that listing would replace it at once.
+    void ListLastFolder(const QString& folder);
 
     // --- components
     QWidget* CoolBar1 = nullptr;
@@ -273,6 +277,13 @@ private:
     void PlaceNewPicture(QPoint scroll);
     // Once the picture shows, the file list lists its folder with it selected (not reloaded).
     void ListFolderOf(const QString& file);
+    // The folder the program started in, listed once the window shows, unless the settings or a
+    // picture named on the command line chose another one first.
+    void ListStartFolder();
+    bool startFolderPending_ = false;
+    // The folder and name of the picture whose folder is still to be listed.
+    std::optional<std::pair<QString, QString>> shownFolder_;
+    void ListShownFolder();
     // Preloading: the picture that leaves is kept while it is a neighbour; a preloaded picture
     // is shown without a decode (false: none is ready); once a picture shows, its neighbours
     // are decoded ahead.

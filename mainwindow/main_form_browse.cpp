@@ -25,6 +25,7 @@
 #include "ui/live_settings.h"
 #include "ui/pan_drag.h"
 #include "ui/scroll_box.h"
+#include "ui/startup_trace.h"
 
 namespace zapic {
 
@@ -194,15 +195,19 @@ void TMainForm::SetZoomPercent(int32_t percent, QPoint anchor) {
 
 void TMainForm::ListFolderOf(const QString& file) {
     const QFileInfo info(file);
-    const QString folder = info.absolutePath(), name = info.fileName();
+    shownFolder_ = {info.absolutePath(), info.fileName()};
+    startFolderPending_ = false;
     // After the picture has been painted, and after the settings' last folder at the first show.
-    QTimer::singleShot(0, this, [this, folder, name] {
-        Guarded([&] {
-            RzDirectoryListBox1->SetDirectory(folder);
-            // Selected as shown, not picked: the picture is already there.
-            RzFileListBox1->SelectQuietly(name);
-        });
-    });
+    AfterFirstPaint(this, [this] { Guarded([&] { ListShownFolder(); }); });
+}
+
+void TMainForm::ListShownFolder() {
+    const auto shown = std::exchange(shownFolder_, std::nullopt);
+    if (!shown) return;
+    RzDirectoryListBox1->SetDirectory(shown->first);
+    // Selected as shown, not picked: the picture is already there.
+    RzFileListBox1->SelectQuietly(shown->second);
+    StartupMark("folder of the picture listed");
 }
 
 QPoint TMainForm::PlaceBeforeNewPicture() {

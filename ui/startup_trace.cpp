@@ -3,7 +3,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStartup, "zapic.startup", QtWarningMsg)
@@ -12,11 +17,23 @@ namespace zapic {
 
 namespace {
 
+using TWork = std::shared_ptr<std::function<void()>>;
+
 struct TStartupTrace {
     QElapsedTimer clock;
     QSet<QByteArray> logged;
     bool open = false;
+    std::vector<std::pair<QPointer<QObject>, TWork>> waiting;
 };
+
+// Whichever comes first, the paint or the second's timer, runs the work; the other finds it gone.
+void RunOnce(const TWork& work) {
+    if (*work) std::exchange(*work, nullptr)();
+}
+
+void Queue(QObject* context, TWork work) {
+    QTimer::singleShot(0, context, [work = std::move(work)] { RunOnce(work); });
+}
 
 TStartupTrace& Trace() {
     static TStartupTrace trace;
@@ -53,9 +70,23 @@ void StartupMark(const char* stage) {
     if (!trace.open || trace.logged.contains(stage)) return;
     trace.logged.insert(stage);
     qCDebug(lcStartup, "%8.1f ms  %s", double(trace.clock.nsecsElapsed()) / 1e6, stage);
-    if (qstrcmp(stage, "first paint") == 0) trace.open = false;
+    if (qstrcmp(stage, "first paint") != 0) return;
+    trace.open = false;
+    for (auto& [context, work] : std::exchange(trace.waiting, {}))
+        if (context) Queue(context, std::move(work));
 }
 
 bool StartupTraceOpen() { return Trace().open; }
+
+void AfterFirstPaint(QObject* context, std::function<void()> work) {
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    TStartupTrace& trace = Trace();
+    if (!trace.open) {
+        Queue(context, std::move(shared));
+        return;
+    }
+    trace.waiting.emplace_back(context, shared);
+    QTimer::singleShot(1000, context, [shared] { RunOnce(shared); });
+}
 
 } // namespace zapic

@@ -5,6 +5,7 @@
 // info level (zapic.startup.info=true) the same category says what the program found: its help
 // set and the picture it showed.
 #include <QLoggingCategory>
+#include <functional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
@@ -17,5 +18,8 @@ void StartupTraceBegin();
 void StartupMark(const char* stage);
 // True until the first paint of a picture has been logged.
 bool StartupTraceOpen();
+// Runs `work` in `context`'s event loop once the first picture has been painted: at once when it
+// has been (or when no trace began), else after that paint, or after a second should none come.
+void AfterFirstPaint(QObject* context, std::function<void()> work);
 
 } // namespace zapic
