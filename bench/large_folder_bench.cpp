@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         lastCpu = cpu;
         if (listedAt < 0 && !form.RzFileListBox1->Listing() && form.RzFileListBox1->Count() == kFiles + 1) {
             listedAt = now;
-            QTimer::singleShot(500, &app, &QApplication::quit); // the folder tree settles too
+            QTimer::singleShot(3000, &app, &QApplication::quit); // the folder tree settles too
         }
     });
     beat.start(0);

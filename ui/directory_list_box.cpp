@@ -1,9 +1,7 @@
 #include "ui/directory_list_box.h"
 
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,29 +9,11 @@
 #include <QTimer>
 
 #include "ui/file_list_box.h"
+#include "ui/folder_tree_model.h"
 
 namespace zapic {
 
-namespace {
-
-// The model asks for the icon and type of every entry of a folder it opens, files too, on the
-// window's thread; for a folder of many files those look-ups of the file's content type kept the
-// window from its events for seconds. The tree shows folders only, so files need neither.
-class TFolderIconProvider : public QFileIconProvider {
-public:
-    using QFileIconProvider::icon;
-    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? QFileIconProvider::icon(info) : QIcon(); }
-    QString type(const QFileInfo& info) const override { return info.isDir() ? QFileIconProvider::type(info) : QString(); }
-};
-
-} // namespace
-
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
-    // Shared by every tree and kept to the end: a model may ask for icons until it is gone.
-    static auto* const icons = new TFolderIconProvider;
-    model_->setIconProvider(icons);
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model_->setReadOnly(true);
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model_(new TFolderTreeModel(this)) {
     setModel(model_);
     for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
     header()->hide();
@@ -45,7 +25,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QTreeView(parent), model
     auto follow = [this] {
         if (revealPending_ || following_) QueueReveal();
     };
-    connect(model_, &QFileSystemModel::directoryLoaded, this, follow);
+    connect(model_, &TFolderTreeModel::Listed, this, follow);
     connect(model_, &QAbstractItemModel::rowsInserted, this, follow);
     connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { StopFollowing(); });
@@ -77,7 +57,8 @@ void TDirectoryListBox::SetItemHeight(int height) {
 
 void TDirectoryListBox::SetDrive(const QString& drive) {
     drive_ = drive;
-    setRootIndex(model_->setRootPath(drive));
+    model_->SetRootPath(drive);
+    setRootIndex({});
     SetDirectory(drive);
 }
 
@@ -130,7 +111,7 @@ void TDirectoryListBox::QueueReveal() {
 }
 
 void TDirectoryListBox::Reveal() {
-    QModelIndex index = model_->index(directory_);
+    QModelIndex index = model_->Reach(directory_);
     if (!index.isValid()) return;
     entering_ = true;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
@@ -147,7 +128,8 @@ void TDirectoryListBox::Reveal() {
 void TDirectoryListBox::Enter(const QString& directory) {
     if (drive_.isEmpty() || !(directory == drive_ || directory.startsWith(drive_.endsWith(QLatin1Char('/')) ? drive_ : drive_ + QLatin1Char('/')))) {
         drive_ = QStringLiteral("/");
-        setRootIndex(model_->setRootPath(drive_));
+        model_->SetRootPath(drive_);
+        setRootIndex({});
     }
     directory_ = directory;
     revealPending_ = true;

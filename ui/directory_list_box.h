@@ -6,14 +6,13 @@
 
 #include "platform/exceptions.h"
 
-class QFileSystemModel;
-
 namespace zapic {
 
 // A folder that cannot be entered.
 class EInOutError : public Exception { using Exception::Exception; };
 
 class TFileListBox;
+class TFolderTreeModel;
 
 class TDirectoryListBox : public QTreeView {
     Q_OBJECT
@@ -48,7 +47,7 @@ private:
     void QueueReveal();
     void StopFollowing() { following_ = false; }
 
-    QFileSystemModel* model_;
+    TFolderTreeModel* model_;
     TFileListBox* fileList_ = nullptr;
     QString drive_;
     QString directory_;

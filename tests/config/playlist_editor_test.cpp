@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "platform/register_formats.h"
 #include "tests/config/config_fixtures.h"
 #include "ui/directory_list_box.h"
+#include "ui/folder_tree_model.h"
 
 namespace zapic {
 namespace {
@@ -214,11 +214,21 @@ TEST_F(PlaylistEditorTest, ThePickersSingleClickSelectsAndADoubleClickOpens) {
     Tseldir& p = picker();
     p.show();
     p.dirtoadd->SetDirectory(scratchDir.path());
-    auto* model = qobject_cast<QFileSystemModel*>(p.dirtoadd->model());
+    auto* model = qobject_cast<TFolderTreeModel*>(p.dirtoadd->model());
     ASSERT_NE(model, nullptr);
     const QString inner = QDir::cleanPath(scratch("inner"));
     QModelIndex row;
     QTRY_VERIFY_WITH_TIMEOUT((row = model->index(inner)).isValid() && p.dirtoadd->visualRect(row).isValid(), 5000);
+    // The folders around the way down are still being read: rows come above it until they are in.
+    auto settled = [&] {
+        for (QModelIndex up = row.parent();; up = up.parent()) {
+            if (model->canFetchMore(up)) return false;
+            if (!up.isValid()) return true;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+    QTest::qWait(50); // the tree brings the folder back into view
+    row = model->index(inner);
     const QPoint at = p.dirtoadd->visualRect(row).center();
 
     QTest::mouseClick(p.dirtoadd->viewport(), Qt::LeftButton, {}, at);

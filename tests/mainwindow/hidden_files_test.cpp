@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +12,7 @@
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/directory_list_box.h"
 #include "ui/file_list_box.h"
+#include "ui/folder_tree_model.h"
 
 namespace zapic {
 namespace {
@@ -28,7 +28,7 @@ TEST(HiddenFilesTest, TheFileListTheFolderTreeAndASlideShowLeaveOutDotEntries) {
     p.form().RzDirectoryListBox1->SetDirectory(dir.path());
     EXPECT_EQ(p.form().RzFileListBox1->Items(), QStringList({"a.jpg", "c.bmp"}));
 
-    const auto* model = static_cast<const QFileSystemModel*>(p.form().RzDirectoryListBox1->model());
+    const auto* model = static_cast<const TFolderTreeModel*>(p.form().RzDirectoryListBox1->model());
     const QModelIndex folder = model->index(dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) > 0 && !model->canFetchMore(folder); }, 5000));
     QTest::qWait(50); // a listing may still be sorting in

@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QMimeData>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -26,6 +25,7 @@
 #include "ui/file_drag.h"
 #include "ui/file_list_box.h"
 #include "ui/filter_combo_box.h"
+#include "ui/folder_tree_model.h"
 #include "ui/image_control.h"
 #include "ui/scroll_box.h"
 #include "ui/status_bar.h"
@@ -412,7 +412,7 @@ TEST_F(MainFormTest, TheFolderTreeKeepsTheCurrentFolderInViewWhileTheFoldersAbov
     tree.SetDirectory(path("z/deep"));
     auto inView = [&] {
         const QModelIndex current = tree.currentIndex();
-        const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+        const auto* model = static_cast<const TFolderTreeModel*>(tree.model());
         return current.isValid() && model->filePath(current) == path("z/deep") &&
                tree.viewport()->rect().contains(tree.visualRect(current));
     };
