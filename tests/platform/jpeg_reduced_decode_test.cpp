@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/stream.h"
+#include "tests/platform/jpeg_fixtures.h"
 
 using namespace zapic;
 
@@ -30,23 +31,9 @@ TBitmap Busy(int width, int height) {
 }
 
 std::vector<uint8_t> Encode(const TBitmap& picture, bool progressive = false, bool grayscale = false) {
-    TJPEGImage jpeg;
-    jpeg.Assign(picture);
-    jpeg.SetCompressionQuality(85);
-    jpeg.SetProgressiveEncoding(progressive);
-    jpeg.SetGrayscale(grayscale);
-    jpeg.Compress();
-    TMemoryStream out;
-    jpeg.SaveToStream(out);
-    return out.TakeBytes();
+    return test::EncodeJPEG(picture, 85, progressive, grayscale);
 }
-
-std::unique_ptr<TJPEGImage> Load(std::vector<uint8_t> bytes) {
-    auto jpeg = std::make_unique<TJPEGImage>();
-    TMemoryStream in(std::move(bytes));
-    jpeg->LoadFromStream(in);
-    return jpeg;
-}
+std::unique_ptr<TJPEGImage> Load(std::vector<uint8_t> bytes) { return test::LoadJPEG(std::move(bytes)); }
 
 TBitmap FullDecode(const std::vector<uint8_t>& bytes) {
     TBitmap full;

@@ -11,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/stream.h"
+#include "tests/platform/jpeg_fixtures.h"
 
 using namespace zapic;
 
@@ -31,23 +32,9 @@ TBitmap Gradient(int width, int height) {
 }
 
 std::vector<uint8_t> Encode(const TBitmap& picture, int quality, bool progressive, bool grayscale) {
-    TJPEGImage jpeg;
-    jpeg.Assign(picture);
-    jpeg.SetCompressionQuality(quality);
-    jpeg.SetProgressiveEncoding(progressive);
-    jpeg.SetGrayscale(grayscale);
-    jpeg.Compress();
-    TMemoryStream out;
-    jpeg.SaveToStream(out);
-    return out.TakeBytes();
+    return test::EncodeJPEG(picture, quality, progressive, grayscale);
 }
-
-std::unique_ptr<TJPEGImage> Load(std::vector<uint8_t> bytes) {
-    auto jpeg = std::make_unique<TJPEGImage>();
-    TMemoryStream in(std::move(bytes));
-    jpeg->LoadFromStream(in);
-    return jpeg;
-}
+std::unique_ptr<TJPEGImage> Load(std::vector<uint8_t> bytes) { return test::LoadJPEG(std::move(bytes)); }
 
 double MeanError(const TBitmap& a, const TBitmap& b) {
     double sum = 0;
