@@ -460,6 +460,7 @@ void TMainForm::FormShow() {
     if (!SettingsLoaded) {
         LoadSettings();
         StartupMark("settings read");
+        PrepareFirstPaint();
         SettingsLoaded = true;
         const bool scanner = forms_.Settings && forms_.Settings->ScannerEnabled();
         Aquire1->setEnabled(scanner);

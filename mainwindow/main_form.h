@@ -161,6 +161,8 @@ public:
     // --- operations
     void LoadLang();
     void RefreshZoom();
+    // The zoom the picture is shown at in a pane of `pane` (the scroll box's outer size).
+    int32_t ZoomPercent(QSize pane) const;
     void LoadFile();
     void LoadJPEGFile();
     // Decodes CurrentFile through the GIF codec into Image1's bitmap (its first frame, at the
@@ -244,6 +246,7 @@ private:
     // the full decode runs behind (mainwindow/main_form_first_paint.cpp).
     bool DecodeLater(const class TJPEGImage& jpeg) const;
     void ConnectFirstPaint();
+    void PrepareFirstPaint();
     QString Text(int number) const;
     // Shared tail of the command-line open and the drop: measure and zoom the picture.
     void MeasureOpenedPicture();

@@ -1,11 +1,13 @@
 // A large JPEG is not decoded when it opens: the picture control paints it first from a quick
 // decode of what the pane shows and swaps in the full picture when a worker has decoded it.
+#include <QScreen>
 #include <utility>
 
 #include "mainwindow/main_form.h"
 #include "platform/jpeg_image.h"
 #include "ui/image_control.h"
 #include "ui/scroll_box.h"
+#include "ui/zoom.h"
 
 namespace zapic {
 
@@ -13,6 +15,18 @@ bool TMainForm::DecodeLater(const TJPEGImage& jpeg) const {
     const QSize view = ScrollBox1->viewport()->size();
     const int64_t shown = std::max<int64_t>(int64_t(view.width()) * view.height(), 1);
     return int64_t(jpeg.Width()) * jpeg.Height() >= 2 * shown;
+}
+
+void TMainForm::PrepareFirstPaint() {
+    auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic());
+    if (!jpeg || jpeg->Decoded() || !DecodeLater(*jpeg)) return;
+    // The window is not on screen yet and its pane's final size is not known; it is no larger
+    // than the screen's free area, and a stand-in made for that covers any smaller pane.
+    const QScreen* on = screen();
+    if (!on) return;
+    const QSize pane = on->availableGeometry().size();
+    const int32_t percent = ZoomPercent(pane);
+    Image1->PrepareFirstPaint(QSize(ZoomLength(NaturalWidth, percent), ZoomLength(NaturalHeight, percent)), pane);
 }
 
 void TMainForm::ConnectFirstPaint() {

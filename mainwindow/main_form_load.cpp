@@ -201,16 +201,20 @@ void TMainForm::FileDrag1Drop(QObject*) {
     MeasureOpenedPicture();
 }
 
-void TMainForm::RefreshZoom() {
+int32_t TMainForm::ZoomPercent(QSize pane) const {
     int32_t percent = 100;
     if (Zoom25->isChecked()) percent = 25;
     if (Zoom50->isChecked()) percent = 50;
     if (Zoom100->isChecked()) percent = 100;
     if (Zoom200->isChecked()) percent = 200;
     if (Zoom300->isChecked()) percent = 300;
-    if (ZoomFit->isChecked())
-        percent = FitPercent(NaturalWidth, NaturalHeight, ScrollBox1->width(), ScrollBox1->height());
+    if (ZoomFit->isChecked()) percent = FitPercent(NaturalWidth, NaturalHeight, pane.width(), pane.height());
     if (customPercent_ > 0 && !ZoomGroup->checkedAction()) percent = customPercent_;
+    return percent;
+}
+
+void TMainForm::RefreshZoom() {
+    const int32_t percent = ZoomPercent(ScrollBox1->size());
     shownPercent_ = percent;
     ApplyZoom(*Image1, NaturalWidth, NaturalHeight, percent);
     StatusBar1->SetPanelText(0, QString::number(NaturalWidth) + QStringLiteral(" x ") + QString::number(NaturalHeight));

@@ -215,7 +215,34 @@ void TBitmapScaler::RenderRows(const TBitmap& source, int fromRow, int toRow, in
     FilterRows(source, fromRow, toRow, lanes_[size_t(lane)]);
 }
 
+const QImage& TBitmapScaler::Copy(const TBitmap& source, QRect visible) {
+    visible = visible.intersected(QRect(0, 0, source.Width(), source.Height()));
+    if (visible.isEmpty()) {
+        static const QImage empty;
+        return empty;
+    }
+    if (buffer_.width() < visible.width() || buffer_.height() < visible.height())
+        buffer_ = QImage(std::max(visible.width(), buffer_.width()), std::max(visible.height(), buffer_.height()),
+                         QImage::Format_RGB32);
+    if (lanes_.empty()) lanes_.resize(1);
+    std::vector<uint8_t>& rowBytes = lanes_[0].rowBytes;
+    if (source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice)
+        rowBytes.resize(size_t(source.Width()) * 3);
+    uchar* bits = buffer_.bits();
+    const qsizetype bytesPerLine = buffer_.bytesPerLine();
+    const int width = visible.width();
+    for (int y = 0; y < visible.height(); ++y) {
+        const uint8_t* in = SourceRow(source, visible.top() + y, rowBytes) + 3 * size_t(visible.left());
+        auto* out = reinterpret_cast<uint32_t*>(bits + y * bytesPerLine);
+        for (int x = 0; x < width; ++x, in += 3)
+            out[x] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+    }
+    return buffer_;
+}
+
 const QImage& TBitmapScaler::Render(const TBitmap& source, QSize destSize, QRect visible) {
+    // At the picture's own size every target pixel is a source pixel.
+    if (destSize == QSize(source.Width(), source.Height())) return Copy(source, visible);
     // Target rows are split over the cores; each part has its own buffers, so the result is
     // the same however the rows fall. Small renders are not worth waking the workers for.
     TWorkerPool& pool = TWorkerPool::Shared();

@@ -52,6 +52,8 @@ private:
     };
     // The reduction to read for destSize, made if need be; null when the source itself is.
     const Level* ReductionFor(const TBitmap& source, QSize destSize);
+    // The visible part of a source shown at its own size, converted.
+    const QImage& Copy(const TBitmap& source, QRect visible);
     int PrepareFrom(int sw, int sh, bool expand, QSize destSize, QRect visible, int lanes);
     // What each part of a render split over the cores works in.
     struct Lane {

@@ -46,6 +46,7 @@ void TFirstPaint::Stop() {
         jpeg_->StopDecode();
         worker_.join();
     }
+    TakePrepared();
     jpeg_ = nullptr;
     waiting_ = false;
     tried_ = false;
@@ -54,38 +55,74 @@ void TFirstPaint::Stop() {
     part_ = QRect();
 }
 
-bool TFirstPaint::MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen) {
+std::optional<TFirstPaint::TStandIn> TFirstPaint::DecodeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen) {
     const QSize natural(jpeg.Width(), jpeg.Height());
-    TBitmap decoded;
-    QRect part;
+    TStandIn made;
     try {
         if (target.width() * 2 <= natural.width() && target.height() * 2 <= natural.height()) {
             const int scale = jpeg.ReducedScale(target.width(), target.height());
-            if (scale <= 1) return false;
-            jpeg.DecodeScaledInto(decoded, scale);
-            part = QRect(QPoint(0, 0), natural);
+            if (scale <= 1) return std::nullopt;
+            jpeg.DecodeScaledInto(made.pixels, scale);
+            made.part = QRect(QPoint(0, 0), natural);
         } else {
             const QRect wanted = PicturePart(seen, target, natural);
             // Worth it only when most of the picture is out of view.
             if (wanted.isEmpty() || int64_t(wanted.width()) * wanted.height() * 2 > int64_t(natural.width()) * natural.height())
-                return false;
+                return std::nullopt;
             const TRect got = jpeg.DecodePartInto(
-                decoded, Rect(wanted.left(), wanted.top(), wanted.left() + wanted.width(), wanted.top() + wanted.height()));
-            if (got.IsEmpty()) return false;
-            part = QRect(got.Left, got.Top, got.Width(), got.Height());
+                made.pixels, Rect(wanted.left(), wanted.top(), wanted.left() + wanted.width(), wanted.top() + wanted.height()));
+            if (got.IsEmpty()) return std::nullopt;
+            made.part = QRect(got.Left, got.Top, got.Width(), got.Height());
         }
     } catch (const std::exception&) {
         // The full decode says what is wrong with the data, as it does without a stand-in.
-        return false;
+        return std::nullopt;
     }
-    StartupMark("stand-in decoded");
-    standIn_ = std::move(decoded);
-    part_ = part;
+    return made;
+}
+
+bool TFirstPaint::Covers(const TBitmap& pixels, QRect part, QRect target, QRect visible, QSize natural) {
+    const QRect place = ControlPart(part, target, natural);
+    return place.contains(visible) && pixels.Width() + 1 >= std::min(place.width(), part.width()) &&
+           pixels.Height() + 1 >= std::min(place.height(), part.height());
+}
+
+void TFirstPaint::Prepare(const TJPEGImage& jpeg, QRect target, QRect seen) {
+    if (&jpeg != jpeg_) {
+        Stop();
+        jpeg_ = &jpeg;
+    }
+    if (tried_ || waiting_ || preparing_.joinable() || jpeg.Decoded()) return;
+    preparing_ = std::thread([this, &jpeg, target, seen] { prepared_ = DecodeStandIn(jpeg, target, seen); });
+}
+
+std::optional<TFirstPaint::TStandIn> TFirstPaint::TakePrepared() {
+    if (!preparing_.joinable()) return std::nullopt;
+    preparing_.join();
+    return std::exchange(prepared_, std::nullopt);
+}
+
+bool TFirstPaint::MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect visible, QRect seen) {
+    const QSize natural(jpeg.Width(), jpeg.Height());
+    std::optional<TStandIn> made = TakePrepared();
+    if (made && Covers(made->pixels, made->part, target, visible, natural)) {
+        StartupMark("stand-in prepared");
+    } else {
+        made = DecodeStandIn(jpeg, target, seen);
+        if (!made) return false;
+        StartupMark("stand-in decoded");
+    }
+    UseStandIn(std::move(*made));
+    return true;
+}
+
+void TFirstPaint::UseStandIn(TStandIn standIn) {
+    standIn_ = std::move(standIn.pixels);
+    part_ = standIn.part;
     waiting_ = true;
     // Started once this paint is done, so that on a machine of few cores the paint has them.
     const unsigned generation = generation_;
     QMetaObject::invokeMethod(owner_, [this, generation] { StartFullDecode(generation); }, Qt::QueuedConnection);
-    return true;
 }
 
 void TFirstPaint::StartFullDecode(unsigned generation) {
@@ -122,15 +159,18 @@ bool TFirstPaint::Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target,
         if (tried_ || target.isEmpty() || jpeg.Width() <= 0 || jpeg.Height() <= 0) return false;
         tried_ = true;
         StartupMark("picture paint begins");
-        if (jpeg.Decoded() || !MakeStandIn(jpeg, target, seen)) return false;
+        if (jpeg.Decoded()) {
+            TakePrepared();
+            return false;
+        }
+        if (!MakeStandIn(jpeg, target, exposed.intersected(target), seen)) return false;
     }
     const QSize natural(jpeg.Width(), jpeg.Height());
     const QRect place = ControlPart(part_, target, natural);
     const QRect visible = exposed.intersected(target);
     // Beyond the stand-in, or shown larger than it has pixels for: the full picture is needed,
     // and from now on painted from it.
-    if (fullNeeded_ || !place.contains(visible) || standIn_.Width() + 1 < std::min(place.width(), part_.width()) ||
-        standIn_.Height() + 1 < std::min(place.height(), part_.height())) {
+    if (fullNeeded_ || !Covers(standIn_, part_, target, visible, natural)) {
         fullNeeded_ = true;
         return false;
     }

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/bitmap.h"
@@ -35,6 +36,10 @@ public:
     // is not worth a stand-in, it is decoded already, or the stand-in does not cover `exposed`
     // at the resolution shown.
     bool Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target, QRect exposed, QRect seen);
+    // The picture is about to be shown at `target` with no more than `seen` of it in view (the
+    // window is not on screen yet): the stand-in is made now on a worker, while the window
+    // shows, and the first paint takes it when it covers what that paint shows.
+    void Prepare(const TJPEGImage& jpeg, QRect target, QRect seen);
     // The picture is changing: a full decode still running is given up, the stand-in goes.
     void Stop();
     // A stand-in is shown while the full picture decodes.
@@ -43,7 +48,20 @@ public:
     QRect StandInPart() const { return part_; }
 
 private:
-    bool MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen);
+    struct TStandIn {
+        TBitmap pixels;
+        QRect part; // of the picture, in its own pixels
+    };
+    // The stand-in for the picture shown at `target` with `seen` in view; none when the
+    // picture is not worth one or the quick decode fails.
+    static std::optional<TStandIn> DecodeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen);
+    // A stand-in of `part` of the picture covers `visible` of it shown at `target`, at the
+    // resolution shown.
+    static bool Covers(const TBitmap& pixels, QRect part, QRect target, QRect visible, QSize natural);
+    bool MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect visible, QRect seen);
+    void UseStandIn(TStandIn standIn);
+    // The stand-in a Prepare made, once its worker is done; none when it made none.
+    std::optional<TStandIn> TakePrepared();
     void StartFullDecode(unsigned generation);
     void Finished(unsigned generation);
 
@@ -55,6 +73,8 @@ private:
     bool waiting_ = false;             // a stand-in is shown until the full decode has ended
     TBitmap standIn_;
     QRect part_;
+    std::thread preparing_;
+    std::optional<TStandIn> prepared_; // written by preparing_, read once it is joined
     TBitmapScaler scaler_;
     std::thread worker_;
     std::atomic<bool> cancelled_{false};

@@ -40,6 +40,11 @@ TImage::~TImage() {
 
 bool TImage::ShowingStandIn() const { return firstPaint_->Waiting(); }
 
+void TImage::PrepareFirstPaint(QSize size, QSize seen) {
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(picture_.Graphic()); jpeg && !jpeg->Empty())
+        firstPaint_->Prepare(*jpeg, QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), seen));
+}
+
 QScrollArea* TImage::ScrollArea() const {
     QWidget* viewport = parentWidget();
     return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;

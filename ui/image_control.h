@@ -58,6 +58,9 @@ public:
     std::function<void()> OnFullPicture;
     // A stand-in is painted while the full picture decodes.
     bool ShowingStandIn() const;
+    // Before the control is on screen: a JPEG's stand-in is made now, for the picture shown at
+    // `size` with at most `seen` (from its top left) in view.
+    void PrepareFirstPaint(QSize size, QSize seen);
 
     // The colour a picture with transparency is drawn over (the pane's background colour).
     TColor BackgroundColor() const { return background_; }

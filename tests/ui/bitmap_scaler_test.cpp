@@ -44,6 +44,17 @@ TEST(BitmapScaler, AZoomedPictureIsRenderedOnlyWhereItIsVisible) {
     EXPECT_EQ(qRed(out.pixel(10, 10)), 77);
 }
 
+TEST(BitmapScaler, AtItsOwnSizeTheVisiblePartIsItsPixelsExactly) {
+    auto source = ramp(300, 200);
+    TBitmapScaler scaler;
+    // A larger render first, so that the buffer is wider than the part.
+    scaler.Render(*source, QSize(600, 400), QRect(0, 0, 400, 300));
+    const QImage& out = scaler.Render(*source, QSize(300, 200), QRect(17, 9, 100, 250));
+    for (int y = 0; y < 191; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(out.pixel(x, y), qRgb(77, 9 + y, 17 + x)) << x << "," << y;
+}
+
 TEST(BitmapScaler, ShrinkingAveragesEverySourcePixel) {
     TBitmap checker(4, 4, TPixelFormat::pf24bit);
     for (int y = 0; y < 4; ++y)
