@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphic.h"
+#include "platform/large_pages.h"
 #include "platform/palette.h"
 
 namespace zapic {
@@ -64,7 +65,10 @@ struct TZeroedAllocator {
 
 template <typename T>
 T* TZeroedAllocator<T>::allocate(size_t n) {
-    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    if (void* p = std::calloc(n, sizeof(T))) {
+        AdviseLargePages(p, n * sizeof(T));
+        return static_cast<T*>(p);
+    }
     throw std::bad_alloc();
 }
 

@@ -91,6 +91,7 @@ struct Decoder {
     jpeg_progress_mgr progress{};
     bool created = false;
     std::vector<uint8_t> cmykRows;
+    std::vector<uint8_t> bgrRow; // one row of a part decode, before its kept columns are taken
     // Progress of a decode, read after an error: rows final in the target, scans read whole.
     int rowsDone = 0;
     int completedScans = 0;
@@ -275,12 +276,15 @@ std::string DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const 
 // block grid from `left`, `width` wide. Returns the columns decoded (left and width); the target
 // holds those columns of the rows asked for.
 struct PartDecoded {
-    int left = 0, width = 0;
+    bool done = false; // false when the decoder's crop did not cover the columns wanted
     std::string damage;
 };
 
+// Decodes rows [top, top + height) of the columns [keepLeft, keepLeft + keepWidth) into
+// `target`, reading [left, left + width) around them: the crop snaps to whole blocks, and the
+// columns beside the kept ones give chroma upsampling what it smooths over at the kept edges.
 PartDecoded DecodeJPEGPart(const std::vector<uint8_t>& data, TBitmap& target, int left, int top, int width,
-                           int height) {
+                           int height, int keepLeft, int keepWidth) {
     auto d = std::make_unique<Decoder>();
     auto result = std::make_unique<PartDecoded>();
     if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
@@ -295,25 +299,31 @@ PartDecoded DecodeJPEGPart(const std::vector<uint8_t>& data, TBitmap& target, in
         JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "Unsupported JPEG colour space");
     JDIMENSION x = JDIMENSION(left), w = JDIMENSION(width);
     jpeg_crop_scanline(&d->cinfo, &x, &w);
-    result->left = int(x);
-    result->width = int(w);
-    CheckBitmapSize(int(w), height, 24);
-    PrepareTarget(target, int(w), height);
+    if (int(x) > keepLeft || int64_t(x) + w < int64_t(keepLeft) + keepWidth) {
+        jpeg_abort_decompress(&d->cinfo);
+        return std::move(*result);
+    }
+    CheckBitmapSize(keepWidth, height, 24);
+    PrepareTarget(target, keepWidth, height);
+    d->bgrRow.resize(size_t(w) * 3);
     if (cmyk) d->cmykRows.resize(size_t(w) * 4);
     if (top > 0 && jpeg_skip_scanlines(&d->cinfo, JDIMENSION(top)) != JDIMENSION(top))
         JumpWithMessage(reinterpret_cast<j_common_ptr>(&d->cinfo), "JPEG data ended before the part");
     d->outputStarted = true;
+    const size_t skipped = size_t(keepLeft - int(x)) * 3;
     for (int y = 0; y < height; ++y) {
-        JSAMPROW row = cmyk ? d->cmykRows.data() : target.ScanLine(y);
+        JSAMPROW row = cmyk ? d->cmykRows.data() : d->bgrRow.data();
         if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) {
             FillMissingRows(target, y);
             break;
         }
-        if (cmyk) CMYKToBGR(row, target.ScanLine(y), int(w), d->cinfo.saw_Adobe_marker);
+        if (cmyk) CMYKToBGR(row, d->bgrRow.data(), int(w), d->cinfo.saw_Adobe_marker);
+        std::memcpy(target.ScanLine(y), d->bgrRow.data() + skipped, size_t(keepWidth) * 3);
     }
     if (d->err.damaged) result->damage = d->err.damageMessage;
     // The rows below the part are not wanted.
     jpeg_abort_decompress(&d->cinfo);
+    result->done = true;
     return std::move(*result);
 }
 
@@ -482,17 +492,13 @@ TRect TJPEGImage::DecodePartInto(TBitmap& target, TRect part) const {
     // edges does not have: a margin of two blocks is decoded beside the part and dropped.
     constexpr int Margin = 32;
     const int left = std::max(part.Left - Margin, 0), right = std::min(part.Right + Margin, width_);
-    TBitmap strip;
-    PartDecoded got;
+    TBitmap decoded;
     try {
-        got = DecodeJPEGPart(data_, strip, left, part.Top, right - left, part.Height());
+        if (!DecodeJPEGPart(data_, decoded, left, part.Top, right - left, part.Height(), part.Left, part.Width()).done)
+            return {};
     } catch (const EInvalidGraphic&) {
         return {};
     }
-    if (got.left > part.Left || got.left + got.width < part.Right) return {};
-    TBitmap decoded(part.Width(), part.Height(), TPixelFormat::pf24bit);
-    for (int y = 0; y < part.Height(); ++y)
-        std::memcpy(decoded.ScanLine(y), strip.ScanLine(y) + size_t(part.Left - got.left) * 3, size_t(part.Width()) * 3);
     if (auto colors = TColorConverter::FromICC(icc_.data(), icc_.size())) colors->Convert(decoded);
     target = std::move(decoded);
     target.NotifyChanged();

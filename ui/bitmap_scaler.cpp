@@ -4,9 +4,19 @@
 #include <cmath>
 
 #include "platform/bitmap.h"
+#include "platform/large_pages.h"
 #include "ui/worker_pool.h"
 
 namespace zapic {
+
+namespace {
+// A render buffer, not yet touched: the system backs a large one with large pages.
+QImage FreshBuffer(int width, int height) {
+    QImage buffer(width, height, QImage::Format_RGB32);
+    AdviseLargePages(buffer.bits(), size_t(buffer.sizeInBytes()));
+    return buffer;
+}
+} // namespace
 
 void TBitmapScaler::BuildTaps(int sourceLength, int destLength, int from, int to, Taps& out) {
     out.first.clear();
@@ -178,7 +188,7 @@ int TBitmapScaler::PrepareFrom(int sw, int sh, bool expand, QSize destSize, QRec
     if (visible.isEmpty() || sw <= 0 || sh <= 0) return 0;
     const int vw = visible.width(), vh = visible.height();
     if (buffer_.width() < vw || buffer_.height() < vh) {
-        buffer_ = QImage(std::max(vw, buffer_.width()), std::max(vh, buffer_.height()), QImage::Format_RGB32);
+        buffer_ = FreshBuffer(std::max(vw, buffer_.width()), std::max(vh, buffer_.height()));
     }
     BuildTaps(sw, destSize.width(), visible.left(), visible.right() + 1, xTaps_);
     BuildTaps(sh, destSize.height(), visible.top(), visible.bottom() + 1, yTaps_);
@@ -222,8 +232,7 @@ const QImage& TBitmapScaler::Copy(const TBitmap& source, QRect visible) {
         return empty;
     }
     if (buffer_.width() < visible.width() || buffer_.height() < visible.height())
-        buffer_ = QImage(std::max(visible.width(), buffer_.width()), std::max(visible.height(), buffer_.height()),
-                         QImage::Format_RGB32);
+        buffer_ = FreshBuffer(std::max(visible.width(), buffer_.width()), std::max(visible.height(), buffer_.height()));
     if (lanes_.empty()) lanes_.resize(1);
     std::vector<uint8_t>& rowBytes = lanes_[0].rowBytes;
     if (source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pfDevice)

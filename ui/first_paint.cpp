@@ -174,6 +174,16 @@ bool TFirstPaint::Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target,
         fullNeeded_ = true;
         return false;
     }
+    if (place.size() == QSize(standIn_.Width(), standIn_.Height()) && standIn_.PixelFormat() == TPixelFormat::pf24bit) {
+        // At its own size the stand-in is drawn from its rows as they are: a converted copy
+        // would cost a fresh buffer the size of the pane, and fresh memory is slow to touch.
+        for (int y = visible.top(); y <= visible.bottom(); ++y) {
+            const uint8_t* row = standIn_.ScanLine(y - place.top()) + 3 * size_t(visible.left() - place.left());
+            const QImage line(row, visible.width(), 1, qsizetype(visible.width()) * 3, QImage::Format_BGR888);
+            painter.drawImage(QPoint(visible.left(), y), line);
+        }
+        return true;
+    }
     const QImage& scaled = scaler_.Render(standIn_, place.size(), visible.translated(-place.topLeft()));
     if (scaled.isNull()) return false;
     painter.drawImage(visible.topLeft(), scaled, QRect(QPoint(0, 0), visible.size()));
