@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -120,7 +121,7 @@ struct HeaderInfo {
     int components = 0;
 };
 
-void ReadJPEGHeader(const std::vector<uint8_t>& data, HeaderInfo& info) {
+void ReadJPEGHeader(std::span<const uint8_t> data, HeaderInfo& info) {
     auto d = std::make_unique<Decoder>();
     if (setjmp(d->err.jump)) throw EInvalidGraphic(d->err.message);
     d->Create(data.data(), data.size());
@@ -179,7 +180,7 @@ void ReadRows(Decoder& d, TBitmap& target, bool cmyk, const std::function<void(i
 }
 
 // Reads the header, gives the target its size and starts the decompression.
-void StartDecoder(Decoder& d, const std::vector<uint8_t>& data, TBitmap& target, bool& cmyk, int scale) {
+void StartDecoder(Decoder& d, std::span<const uint8_t> data, TBitmap& target, bool& cmyk, int scale) {
     d.Create(data.data(), data.size());
     jpeg_read_header(&d.cinfo, TRUE);
     d.cinfo.scale_num = 1;
@@ -221,7 +222,7 @@ void FillMissingRows(TBitmap& target, int from) {
 }
 
 // Shows the first `scans` scans of a file whose next scan breaks the decode.
-std::string DecodeFirstScans(const std::vector<uint8_t>& data, TBitmap& target, int scans, const std::string& why,
+std::string DecodeFirstScans(std::span<const uint8_t> data, TBitmap& target, int scans, const std::string& why,
                              const std::function<void(int)>& progress, const std::function<void(int)>& rowsDone,
                              int scale) {
     auto d = std::make_unique<Decoder>();
@@ -242,7 +243,7 @@ std::string DecodeFirstScans(const std::vector<uint8_t>& data, TBitmap& target, 
 
 // Decodes into the target. Returns what damage the data had, empty for none; damage before
 // the first row raises EInvalidGraphic.
-std::string DecodeJPEG(const std::vector<uint8_t>& data, TBitmap& target, const std::function<void(int)>& progress,
+std::string DecodeJPEG(std::span<const uint8_t> data, TBitmap& target, const std::function<void(int)>& progress,
                        const std::function<void(int)>& rowsDone, int scale = 1) {
     auto d = std::make_unique<Decoder>();
     bool cmyk = false;
@@ -283,7 +284,7 @@ struct PartDecoded {
 // Decodes rows [top, top + height) of the columns [keepLeft, keepLeft + keepWidth) into
 // `target`, reading [left, left + width) around them: the crop snaps to whole blocks, and the
 // columns beside the kept ones give chroma upsampling what it smooths over at the kept edges.
-PartDecoded DecodeJPEGPart(const std::vector<uint8_t>& data, TBitmap& target, int left, int top, int width,
+PartDecoded DecodeJPEGPart(std::span<const uint8_t> data, TBitmap& target, int left, int top, int width,
                            int height, int keepLeft, int keepWidth) {
     auto d = std::make_unique<Decoder>();
     auto result = std::make_unique<PartDecoded>();
@@ -526,7 +527,8 @@ std::vector<uint8_t> TJPEGImage::Encode(const TBitmap& source) const {
 
 void TJPEGImage::Compress() {
     const TBitmap& source = Bitmap();
-    data_ = Encode(source);
+    const std::vector<uint8_t> encoded = Encode(source);
+    data_.assign(encoded.begin(), encoded.end());
     components_ = grayscale_ ? 1 : 3;
     orientation_ = 1;
     icc_.clear();
@@ -534,7 +536,8 @@ void TJPEGImage::Compress() {
 
 void TJPEGImage::JPEGNeeded() const {
     if (!data_.empty() || !bitmap_) return;
-    data_ = Encode(*bitmap_);
+    const std::vector<uint8_t> encoded = Encode(*bitmap_);
+    data_.assign(encoded.begin(), encoded.end());
     components_ = grayscale_ ? 1 : 3;
 }
 
@@ -595,9 +598,10 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     int64_t size = stream.Size() - stream.Position();
     if (size <= 0) throw EInvalidGraphic("JPEG image is empty");
     if (size > TBitmapLimits::MaxPixelBytes) throw EOutOfResources("JPEG file is too large");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // Not zeroed first: the pages are touched once, by the read.
+    TPixelBlock bytes(static_cast<size_t>(size));
     stream.ReadBuffer(bytes.data(), size);
-    std::vector<uint8_t> previous = std::move(data_);
+    TPixelBlock previous = std::move(data_);
     data_ = std::move(bytes);
     try {
         ReadHeader();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/graphic.h"
 
 namespace zapic {
@@ -63,7 +64,8 @@ public:
     const TBitmap& Bitmap() const;
 
     // The compressed stream as read or last compressed.
-    const std::vector<uint8_t>& Data() const { return data_; }
+    // A copy of the file's bytes.
+    std::vector<uint8_t> Data() const { return {data_.begin(), data_.end()}; }
     // Number of colour components of the data (1 grayscale, 3 colour, 4 CMYK/YCCK); 0 without data.
     int DataComponents() const { return components_; }
     // EXIF orientation tag (1..8) of the data, 1 when there is none. Decoding applies it: the
@@ -102,7 +104,7 @@ private:
     void FreeBitmap();
 
     // Both are caches of each other, filled in on demand by the const accessors.
-    mutable std::vector<uint8_t> data_;
+    mutable TPixelBlock data_;
     mutable std::unique_ptr<TBitmap> bitmap_;
     int width_ = 0;
     int height_ = 0;
