@@ -1,13 +1,12 @@
 #include "platform/avif_image.h"
 
-#include <avif/avif.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/avif_library.h"
 #include "platform/color_profile.h"
 #include "platform/decode_finish.h"
 #include "platform/decode_limits.h"
@@ -19,11 +18,11 @@ namespace zapic {
 namespace {
 
 struct DecoderDeleter {
-    void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+    void operator()(avifDecoder* d) const { AvifLibrary().avifDecoderDestroy(d); }
 };
 
 [[noreturn]] void Fail(const char* step, avifResult result, const avifDiagnostics& diag) {
-    std::string message = std::string("AVIF picture could not be ") + step + ": " + avifResultToString(result);
+    std::string message = std::string("AVIF picture could not be ") + step + ": " + AvifLibrary().avifResultToString(result);
     if (diag.error[0]) message += std::string(" (") + diag.error + ")";
     if (result == AVIF_RESULT_OUT_OF_MEMORY) throw EOutOfMemory(message);
     // libavif's own size limits (set to the bitmap limits) end the parse with a parse error;
@@ -57,7 +56,8 @@ void CheckSize(int64_t maxPixels, int64_t width, int64_t height, int bits) {
 
 void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth, std::vector<uint8_t>& icc,
                 int64_t maxPixels) {
-    std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avifDecoderCreate());
+    const TAvifLibrary& avif = AvifLibrary();
+    std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avif.avifDecoderCreate());
     if (!decoder) throw EOutOfMemory("Out of memory");
     avifDecoder* d = decoder.get();
     d->maxThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
@@ -70,14 +70,14 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     d->ignoreXMP = AVIF_TRUE;
     d->ignoreExif = AVIF_TRUE;
 
-    avifResult r = avifDecoderSetIOMemory(d, data, size);
+    avifResult r = avif.avifDecoderSetIOMemory(d, data, size);
     if (r != AVIF_RESULT_OK) Fail("read", r, d->diag);
-    r = avifDecoderParse(d);
+    r = avif.avifDecoderParse(d);
     if (r != AVIF_RESULT_OK) Fail("read", r, d->diag);
     const avifImage* image = d->image;
     // The container states the size before any pixel is decoded.
     CheckSize(maxPixels, image->width, image->height, d->alphaPresent ? 32 : 24);
-    r = avifDecoderNextImage(d);
+    r = avif.avifDecoderNextImage(d);
     if (r != AVIF_RESULT_OK) Fail("decoded", r, d->diag);
     image = d->image;
     const bool alpha = image->alphaPlane != nullptr;
@@ -85,7 +85,7 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
 
     TBitmap bitmap(int(image->width), int(image->height), alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, image);
+    avif.avifRGBImageSetDefaults(&rgb, image);
     rgb.depth = 8;
     rgb.format = alpha ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_BGR;
     rgb.alphaPremultiplied = AVIF_FALSE;
@@ -93,7 +93,7 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     // over afterwards in place instead of going through a second buffer.
     rgb.pixels = bitmap.Bits();
     rgb.rowBytes = uint32_t(bitmap.RowBytes());
-    r = avifImageYUVToRGB(image, &rgb);
+    r = avif.avifImageYUVToRGB(image, &rgb);
     if (r != AVIF_RESULT_OK) Fail("converted", r, d->diag);
     {
         std::vector<uint8_t> swap(size_t(bitmap.RowBytes()));
@@ -113,8 +113,8 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     if (image->transformFlags & AVIF_TRANSFORM_CLAP) {
         avifCropRect crop;
         avifDiagnostics diag;
-        avifDiagnosticsClearError(&diag);
-        if (avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height, image->yuvFormat, &diag) &&
+        avif.avifDiagnosticsClearError(&diag);
+        if (avif.avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height, image->yuvFormat, &diag) &&
             crop.width > 0 && crop.height > 0 && uint64_t(crop.x) + crop.width <= image->width &&
             uint64_t(crop.y) + crop.height <= image->height && (crop.width != image->width || crop.height != image->height))
             bitmap = Cropped(bitmap, crop);

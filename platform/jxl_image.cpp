@@ -3,15 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include <jxl/decode.h>
-#include <jxl/decode_cxx.h>
-#include <jxl/thread_parallel_runner.h>
-#include <jxl/thread_parallel_runner_cxx.h>
-
 #include "platform/color_profile.h"
 #include "platform/decode_finish.h"
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
+#include "platform/jxl_library.h"
 
 namespace zapic {
 
@@ -21,9 +17,9 @@ namespace {
 
 // The decoder's worker threads share one runner: making one per picture costs thread starts. A
 // runner serves one decode at a time, so a thread that decodes beside another has its own.
-void* SharedRunner() {
-    thread_local JxlThreadParallelRunnerPtr runner =
-        JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+void* SharedRunner(const TJxlLibrary& jxl) {
+    thread_local TJxlRunner runner(
+        jxl.JxlThreadParallelRunnerCreate(nullptr, jxl.JxlThreadParallelRunnerDefaultNumWorkerThreads()));
     return runner.get();
 }
 
@@ -84,16 +80,17 @@ bool IsSRGB(const JxlColorEncoding& e) {
 } // namespace
 
 void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
-    JxlDecoderPtr dec = JxlDecoderMake(nullptr);
+    const TJxlLibrary& jxl = JxlLibrary();
+    TJxlDecoder dec(jxl.JxlDecoderCreate(nullptr));
     if (!dec) throw EOutOfMemory("Out of memory");
-    if (JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+    if (jxl.JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
             JXL_DEC_SUCCESS ||
-        JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, SharedRunner()) != JXL_DEC_SUCCESS)
+        jxl.JxlDecoderSetParallelRunner(dec.get(), jxl.JxlThreadParallelRunner, SharedRunner(jxl)) != JXL_DEC_SUCCESS)
         Fail("the decoder could not be set up");
-    JxlDecoderSetKeepOrientation(dec.get(), JXL_FALSE);
-    JxlDecoderSetUnpremultiplyAlpha(dec.get(), JXL_TRUE);
-    JxlDecoderSetInput(dec.get(), data, size);
-    JxlDecoderCloseInput(dec.get());
+    jxl.JxlDecoderSetKeepOrientation(dec.get(), JXL_FALSE);
+    jxl.JxlDecoderSetUnpremultiplyAlpha(dec.get(), JXL_TRUE);
+    jxl.JxlDecoderSetInput(dec.get(), data, size);
+    jxl.JxlDecoderCloseInput(dec.get());
 
     JxlBasicInfo info{};
     Output output{&out, 3};
@@ -102,12 +99,12 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     } trim;
     std::shared_ptr<const TColorConverter> colors;
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
+        const JxlDecoderStatus status = jxl.JxlDecoderProcessInput(dec.get());
         switch (status) {
         case JXL_DEC_ERROR: Fail("the data is damaged");
         case JXL_DEC_NEED_MORE_INPUT: Fail("the file ends too early");
         case JXL_DEC_BASIC_INFO: {
-            if (JxlDecoderGetBasicInfo(dec.get(), &info) != JXL_DEC_SUCCESS) Fail("the header is damaged");
+            if (jxl.JxlDecoderGetBasicInfo(dec.get(), &info) != JXL_DEC_SUCCESS) Fail("the header is damaged");
             // The sizes are those before orientation; the decoder turns the picture.
             const bool swap = info.orientation >= JXL_ORIENT_TRANSPOSE;
             const int64_t width = swap ? info.ysize : info.xsize, height = swap ? info.xsize : info.ysize;
@@ -120,7 +117,7 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             // Colours the decoder makes itself (from XYB) it may as well make in sRGB; a picture
             // that is sRGB already needs no such request (which costs the decoder a slower path).
             JxlColorEncoding original{};
-            if (JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
+            if (jxl.JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
                     JXL_DEC_SUCCESS &&
                 IsSRGB(original))
                 break;
@@ -130,18 +127,18 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             srgb.primaries = JXL_PRIMARIES_SRGB;
             srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
             srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
-            JxlDecoderSetPreferredColorProfile(dec.get(), &srgb);
+            jxl.JxlDecoderSetPreferredColorProfile(dec.get(), &srgb);
             JxlColorEncoding encoded{};
-            if (JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoded) ==
+            if (jxl.JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoded) ==
                     JXL_DEC_SUCCESS &&
                 IsSRGB(encoded))
                 break;
             size_t iccSize = 0;
-            if (JxlDecoderGetICCProfileSize(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &iccSize) ==
+            if (jxl.JxlDecoderGetICCProfileSize(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &iccSize) ==
                     JXL_DEC_SUCCESS &&
                 iccSize > 0 && iccSize <= MaxMetadataBytes) {
                 std::vector<uint8_t> icc(iccSize);
-                if (JxlDecoderGetColorAsICCProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
+                if (jxl.JxlDecoderGetColorAsICCProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
                                                    icc.size()) == JXL_DEC_SUCCESS)
                     colors = TColorConverter::FromICC(icc.data(), icc.size());
             }
@@ -151,11 +148,11 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             // Grey pictures come out as RGB too: the decoder widens them.
             const JxlPixelFormat format{uint32_t(output.channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
             size_t bytes = 0;
-            if (JxlDecoderImageOutBufferSize(dec.get(), &format, &bytes) != JXL_DEC_SUCCESS ||
+            if (jxl.JxlDecoderImageOutBufferSize(dec.get(), &format, &bytes) != JXL_DEC_SUCCESS ||
                 bytes != size_t(out.Width()) * size_t(out.Height()) * size_t(output.channels))
                 Fail("the pixel layout is not supported");
             output.rows = Scratch().Get(bytes);
-            if (JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows, bytes) != JXL_DEC_SUCCESS)
+            if (jxl.JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows, bytes) != JXL_DEC_SUCCESS)
                 Fail("the pixel layout is not supported");
             break;
         }

@@ -1,9 +1,5 @@
 #include "platform/svg_image.h"
 
-#include <cairo.h>
-#include <gio/gio.h>
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,13 +8,14 @@
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+#include "platform/svg_library.h"
 
 namespace zapic {
 
 struct TSVGImage::Document {
     RsvgHandle* handle = nullptr;
     ~Document() {
-        if (handle) g_object_unref(handle);
+        if (handle) SvgLibrary().g_object_unref(handle);
     }
 };
 
@@ -27,7 +24,7 @@ namespace {
 struct ErrorHolder {
     GError* error = nullptr;
     ~ErrorHolder() {
-        if (error) g_error_free(error);
+        if (error) SvgLibrary().g_error_free(error);
     }
     std::string Text() const { return error && error->message ? error->message : "unknown error"; }
 };
@@ -35,13 +32,14 @@ struct ErrorHolder {
 // The own size in whole pixels: width and height when both resolve to pixels, else the
 // viewBox's proportions (or a square) at DefaultSide; at most MaxSide on the longer side.
 void IntrinsicSize(RsvgHandle* handle, int& width, int& height) {
+    const TSvgLibrary& svg = SvgLibrary();
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !(w > 0) || !(h > 0) || !std::isfinite(w) ||
+    if (!svg.rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !(w > 0) || !(h > 0) || !std::isfinite(w) ||
         !std::isfinite(h)) {
         gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
         RsvgLength lw{}, lh{};
         RsvgRectangle box{};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lw, &hasHeight, &lh, &hasViewBox, &box);
+        svg.rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lw, &hasHeight, &lh, &hasViewBox, &box);
         w = h = TSVGImage::DefaultSide;
         if (hasViewBox && box.width > 0 && box.height > 0 && std::isfinite(box.width) && std::isfinite(box.height)) {
             if (box.width >= box.height) h = TSVGImage::DefaultSide * box.height / box.width;
@@ -68,18 +66,17 @@ TSVGImage::TSVGImage() = default;
 TSVGImage::~TSVGImage() = default;
 
 void TSVGImage::Load(std::vector<uint8_t> text) {
+    if (text.empty()) throw EInvalidGraphic("SVG picture is empty");
+    const TSvgLibrary& svg = SvgLibrary();
     auto document = std::make_unique<Document>();
-    if (!text.empty()) {
-        GInputStream* input = g_memory_input_stream_new_from_data(text.data(), gssize(text.size()), nullptr);
-        ErrorHolder error;
-        // No base file: librsvg then refuses every reference outside the document but data: URLs.
-        document->handle = rsvg_handle_new_from_stream_sync(input, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error.error);
-        g_object_unref(input);
-        if (!document->handle) throw EInvalidGraphic("SVG picture could not be read: " + error.Text());
-    } else {
-        throw EInvalidGraphic("SVG picture is empty");
-    }
-    rsvg_handle_set_dpi(document->handle, 96.0);
+    GInputStream* input = svg.g_memory_input_stream_new_from_data(text.data(), gssize(text.size()), nullptr);
+    ErrorHolder error;
+    // No base file: librsvg then refuses every reference outside the document but data: URLs.
+    document->handle =
+        svg.rsvg_handle_new_from_stream_sync(input, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error.error);
+    svg.g_object_unref(input);
+    if (!document->handle) throw EInvalidGraphic("SVG picture could not be read: " + error.Text());
+    svg.rsvg_handle_set_dpi(document->handle, 96.0);
     int width = 0, height = 0;
     IntrinsicSize(document->handle, width, height);
     CheckDecodeSize("SVG", width, height, 32);
@@ -100,16 +97,17 @@ void TSVGImage::RenderPart(int width, int height, const TRect& part, uint8_t* pi
     if (stride < part.Width() * 4) throw EInvalidGraphicOperation("SVG rendering: row too short");
     for (int y = 0; y < part.Height(); ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(part.Width()) * 4);
     if (!document_ || width <= 0 || height <= 0) return;
+    const TSvgLibrary& svg = SvgLibrary();
     cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, part.Width(), part.Height(), stride);
-    cairo_t* cr = cairo_create(surface);
+        svg.cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, part.Width(), part.Height(), stride);
+    cairo_t* cr = svg.cairo_create(surface);
     RsvgRectangle viewport{-double(part.Left), -double(part.Top), double(width), double(height)};
     ErrorHolder error;
     // A document that fails part-way leaves what it drew; a viewer shows that, as browsers do.
-    rsvg_handle_render_document(document_->handle, cr, &viewport, &error.error);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    svg.rsvg_handle_render_document(document_->handle, cr, &viewport, &error.error);
+    svg.cairo_destroy(cr);
+    svg.cairo_surface_flush(surface);
+    svg.cairo_surface_destroy(surface);
 }
 
 const TBitmap& TSVGImage::Bitmap() const {

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include <tiffio.h>
-
 #include "platform/color_profile.h"
 #include "platform/decode_finish.h"
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
+#include "platform/tiff_library.h"
 
 namespace zapic {
 
@@ -66,10 +65,10 @@ int OnError(TIFF*, void* user, const char* module, const char* format, va_list a
 int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
+    void operator()(TIFF* t) const { TiffLibrary().TIFFClose(t); }
 };
 struct OptionsFree {
-    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+    void operator()(TIFFOpenOptions* o) const { TiffLibrary().TIFFOpenOptionsFree(o); }
 };
 
 [[noreturn]] void Fail(const Source& s, const char* fallback) {
@@ -93,37 +92,40 @@ void ToStraightBGRA(TBitmap& b, bool alpha) {
 } // namespace
 
 void TTIFFImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
+    const TTiffLibrary& tiff = TiffLibrary();
     auto source = std::make_unique<Source>();
     source->data = data;
     source->size = size;
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(tiff.TIFFOpenOptionsAlloc());
     if (!options) throw EOutOfMemory("Out of memory");
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(DecoderMemoryCap()));
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, source.get());
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, source.get());
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "r", source.get(), ReadProc, WriteProc,
-                                                            SeekProc, CloseProc, SizeProc, MapProc, UnmapProc,
-                                                            options.get()));
+    tiff.TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(DecoderMemoryCap()));
+    tiff.TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, source.get());
+    tiff.TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, source.get());
+    std::unique_ptr<TIFF, TiffCloser> tif(tiff.TIFFClientOpenExt("picture", "r", source.get(), ReadProc,
+                                                                 WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                                                 UnmapProc, options.get()));
     if (!tif) Fail(*source, "the file could not be read");
 
     uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    if (!tiff.TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !tiff.TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
         Fail(*source, "the size is missing");
     CheckDecodeSize("TIFF", width, height, 32);
 
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    tiff.TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
     uint32_t iccSize = 0;
     void* iccData = nullptr;
     std::vector<uint8_t> icc;
-    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData && iccSize <= MaxMetadataBytes)
+    if (tiff.TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData &&
+        iccSize <= MaxMetadataBytes)
         icc.assign(static_cast<uint8_t*>(iccData), static_cast<uint8_t*>(iccData) + iccSize);
     uint16_t photometric = 0;
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    tiff.TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
 
     char message[1024] = "";
     TIFFRGBAImage image;
-    if (!TIFFRGBAImageOK(tif.get(), message) || !TIFFRGBAImageBegin(&image, tif.get(), 1, message)) {
+    if (!tiff.TIFFRGBAImageOK(tif.get(), message) || !tiff.TIFFRGBAImageBegin(&image, tif.get(), 1, message)) {
         if (source->error.empty()) source->error = message;
         Fail(*source, "the picture's layout is not supported");
     }
@@ -134,14 +136,14 @@ void TTIFFImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     const bool alpha = image.alpha != 0;
     out = TBitmap(int(width), int(height), TPixelFormat::pf32bit);
     static_assert(sizeof(uint32_t) == 4);
-    const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(out.Bits()), width, height);
-    TIFFRGBAImageEnd(&image);
+    const int ok = tiff.TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(out.Bits()), width, height);
+    tiff.TIFFRGBAImageEnd(&image);
     if (!ok) Fail(*source, "the pixels are damaged");
     ToStraightBGRA(out, alpha);
     if (alpha) out.SetAlphaFormat(TAlphaFormat::afDefined);
     else out.SetPixelFormat(TPixelFormat::pf24bit);
 
-    pendingPages_ = int(std::min<tdir_t>(TIFFNumberOfDirectories(tif.get()), 65535));
+    pendingPages_ = int(std::min<tdir_t>(tiff.TIFFNumberOfDirectories(tif.get()), 65535));
     TDecodeFinish finish;
     // A CMYK profile does not describe the RGB that libtiff made of the inks.
     if (photometric != PHOTOMETRIC_SEPARATED) finish.colors = TColorConverter::FromICC(icc.data(), icc.size());
