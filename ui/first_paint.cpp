@@ -47,12 +47,17 @@ void TFirstPaint::Stop() {
         worker_.join();
     }
     TakePrepared();
+    {
+        std::lock_guard<std::mutex> hold(viewMutex_);
+        view_.reset();
+    }
     jpeg_ = nullptr;
     waiting_ = false;
     tried_ = false;
     fullNeeded_ = false;
     standIn_.Clear();
     part_ = QRect();
+    rendered_ = QImage();
 }
 
 std::optional<TFirstPaint::TStandIn> TFirstPaint::DecodeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen) {
@@ -89,11 +94,34 @@ bool TFirstPaint::Covers(const TBitmap& pixels, QRect part, QRect target, QRect 
 
 void TFirstPaint::Prepare(const TJPEGImage& jpeg, QRect target, QRect seen) {
     if (&jpeg != jpeg_) {
-        Stop();
+        if (jpeg_) Stop();
         jpeg_ = &jpeg;
     }
     if (tried_ || waiting_ || preparing_.joinable() || jpeg.Decoded()) return;
-    preparing_ = std::thread([this, &jpeg, target, seen] { prepared_ = DecodeStandIn(jpeg, target, seen); });
+    preparing_ = std::thread([this, &jpeg, target, seen] {
+        std::optional<TStandIn> made = DecodeStandIn(jpeg, target, seen);
+        std::optional<std::pair<QRect, QRect>> view;
+        {
+            std::lock_guard<std::mutex> hold(viewMutex_);
+            view = view_;
+        }
+        const QSize natural(jpeg.Width(), jpeg.Height());
+        if (made && view && Covers(made->pixels, made->part, view->first, view->second, natural)) {
+            const QRect place = ControlPart(made->part, view->first, natural);
+            if (place.size() != QSize(made->pixels.Width(), made->pixels.Height())) {
+                TBitmapScaler scaler;
+                made->rendered = scaler.Render(made->pixels, place.size(), view->second.translated(-place.topLeft()));
+                made->renderedTarget = place;
+                made->renderedVisible = view->second;
+            }
+        }
+        prepared_ = std::move(made);
+    });
+}
+
+void TFirstPaint::SetView(QRect target, QRect visible) {
+    std::lock_guard<std::mutex> hold(viewMutex_);
+    view_.emplace(target, visible);
 }
 
 std::optional<TFirstPaint::TStandIn> TFirstPaint::TakePrepared() {
@@ -119,6 +147,9 @@ bool TFirstPaint::MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect visibl
 void TFirstPaint::UseStandIn(TStandIn standIn) {
     standIn_ = std::move(standIn.pixels);
     part_ = standIn.part;
+    rendered_ = std::move(standIn.rendered);
+    renderedTarget_ = standIn.renderedTarget;
+    renderedVisible_ = standIn.renderedVisible;
     waiting_ = true;
     // Started once this paint is done, so that on a machine of few cores the paint has them.
     const unsigned generation = generation_;
@@ -147,6 +178,7 @@ void TFirstPaint::Finished(unsigned generation) {
     waiting_ = false;
     standIn_.Clear();
     part_ = QRect();
+    rendered_ = QImage();
     if (finished_) finished_();
 }
 
@@ -182,6 +214,10 @@ bool TFirstPaint::Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target,
             const QImage line(row, visible.width(), 1, qsizetype(visible.width()) * 3, QImage::Format_BGR888);
             painter.drawImage(QPoint(visible.left(), y), line);
         }
+        return true;
+    }
+    if (!rendered_.isNull() && renderedTarget_ == place && renderedVisible_.contains(visible)) {
+        painter.drawImage(visible.topLeft(), rendered_, visible.translated(-renderedVisible_.topLeft()));
         return true;
     }
     const QImage& scaled = scaler_.Render(standIn_, place.size(), visible.translated(-place.topLeft()));

@@ -5,9 +5,11 @@
 // picture decodes on a worker thread; when it is there, the stand-in goes and the control paints
 // the full pixels in the same place. Whatever asks for the full pixels meanwhile waits for that
 // decode rather than starting its own.
+#include <QImage>
 #include <QRect>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -40,6 +42,9 @@ public:
     // window is not on screen yet): the stand-in is made now on a worker, while the window
     // shows, and the first paint takes it when it covers what that paint shows.
     void Prepare(const TJPEGImage& jpeg, QRect target, QRect seen);
+    // Where the picture now lands (control coordinates) and the part of it in view, once the
+    // window has its size: a stand-in being prepared is also scaled for that on its worker.
+    void SetView(QRect target, QRect visible);
     // The picture is changing: a full decode still running is given up, the stand-in goes.
     void Stop();
     // A stand-in is shown while the full picture decodes.
@@ -51,6 +56,9 @@ private:
     struct TStandIn {
         TBitmap pixels;
         QRect part; // of the picture, in its own pixels
+        // `visible` of the stand-in scaled to `target`, made on the worker when the view was known.
+        QImage rendered;
+        QRect renderedTarget, renderedVisible;
     };
     // The stand-in for the picture shown at `target` with `seen` in view; none when the
     // picture is not worth one or the quick decode fails.
@@ -75,6 +83,10 @@ private:
     QRect part_;
     std::thread preparing_;
     std::optional<TStandIn> prepared_; // written by preparing_, read once it is joined
+    std::mutex viewMutex_;
+    std::optional<std::pair<QRect, QRect>> view_; // the latest SetView, under viewMutex_
+    QImage rendered_; // the stand-in's rendering made on the worker, for the view below
+    QRect renderedTarget_, renderedVisible_;
     TBitmapScaler scaler_;
     std::thread worker_;
     std::atomic<bool> cancelled_{false};

@@ -210,6 +210,15 @@ bool TImage::PaintDrawing(const TSVGImage& drawing, const QRect& exposed) {
     return true;
 }
 
+void TImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window has its size: a stand-in being prepared can be scaled for it ahead of the paint.
+    if (isVisible()) {
+        const QRect target = PictureRect();
+        firstPaint_->SetView(target, visibleRegion().boundingRect().intersected(target));
+    }
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
     if (auto* drawing = dynamic_cast<const TSVGImage*>(picture_.Graphic()); drawing && !drawing->Empty())
         if (PaintDrawing(*drawing, event->rect())) return;

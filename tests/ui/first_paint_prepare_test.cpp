@@ -8,6 +8,7 @@
 
 #include "platform/bitmap.h"
 #include "tests/platform/jpeg_fixtures.h"
+#include "ui/bitmap_scaler.h"
 #include "ui/first_paint.h"
 
 namespace zapic {
@@ -55,6 +56,24 @@ TEST(FirstPaintPrepare, ThePreparedStandInIsPaintedWhenItCoversTheView) {
         for (int x = 0; x < pane.width(); ++x)
             ASSERT_EQ(painted.pixel(x, y), qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x])) << x << "," << y;
     }
+}
+
+TEST(FirstPaintPrepare, AViewKnownBeforeTheStandInIsReadyIsScaledForOnTheWorker) {
+    auto jpeg = Photo(1600, 1200);
+    QObject owner;
+    TFirstPaint firstPaint(&owner, {});
+    // Fitted into a pane that asks for a quarter-scale decode (400 x 300) scaled down further.
+    const QRect target(0, 0, 350, 262), visible(0, 0, 350, 200);
+    firstPaint.SetView(target, visible);
+    firstPaint.Prepare(*jpeg, target, target);
+    const QImage painted = PaintOnce(firstPaint, *jpeg, target, visible);
+    TBitmap quarter;
+    jpeg->DecodeScaledInto(quarter, 4);
+    TBitmapScaler scaler;
+    const QImage& expected = scaler.Render(quarter, target.size(), visible);
+    for (int y = 0; y < visible.height(); ++y)
+        for (int x = 0; x < visible.width(); ++x) ASSERT_EQ(painted.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(painted.pixel(10, 230), QColor(Qt::magenta).rgb()) << "only the visible part is painted";
 }
 
 TEST(FirstPaintPrepare, AStandInThatNoLongerFitsTheViewIsMadeAgain) {
