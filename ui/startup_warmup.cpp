@@ -3,17 +3,23 @@
 #include <QDBusConnection>
 #include <QFontDatabase>
 
+#include "ui/program_icons.h"
+
 namespace zapic {
 
 TStartupWarmUp::TStartupWarmUp() {
-    thread_ = std::thread([] {
-        (void)QDBusConnection::sessionBus();
+    TextGlyphsComing();
+    // Two threads: the bus mostly waits on another process, the fonts keep a core busy.
+    bus_ = std::thread([] { (void)QDBusConnection::sessionBus(); });
+    fonts_ = std::thread([] {
         (void)QFontDatabase::families();
+        PrepareTextGlyphs();
     });
 }
 
 TStartupWarmUp::~TStartupWarmUp() {
-    if (thread_.joinable()) thread_.join();
+    bus_.join();
+    fonts_.join();
 }
 
 } // namespace zapic
