@@ -8,13 +8,11 @@
 #include "ui/startup_trace.h"
 #include "ui/program_icons.h"
 #include "ui/qt_services.h"
-#include "ui/startup_warmup.h"
 #include "ui/sync_bridge.h"
 
 int main(int argc, char** argv) {
     zapic::StartupTraceBegin();
     QApplication application(argc, argv);
-    const zapic::TStartupWarmUp warmUp;
     zapic::StartupMark("Qt set up");
     QApplication::setApplicationName(QStringLiteral("Zapic"));
     QApplication::setOrganizationName(QStringLiteral("Holmvarde"));

@@ -4,9 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 namespace zapic {
 
@@ -173,63 +171,15 @@ QIcon ProgramIcon(const char* name) {
     return icon;
 }
 
-namespace {
-void drawToolGlyph(QPaintDevice& device, int index, TGlyphState state, int size) {
-    QPainter p(&device);
+QPixmap ToolGlyph(int index, TGlyphState state, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
     switch (state) {
     case TGlyphState::Normal: drawGlyph(p, index, size, QColor(0x34, 0x3a, 0x40), QColor(0x9e, 0xc5, 0xee)); break;
     case TGlyphState::Hot: drawGlyph(p, index, size, kAccentDark, QColor(0x5d, 0xa4, 0xf0)); break;
     case TGlyphState::Grayed: drawGlyph(p, index, size, QColor(0xa8, 0xa8, 0xa8), QColor(0xe2, 0xe2, 0xe2)); break;
     }
-}
-
-constexpr int kTextGlyph = 6, kTextGlyphSize = 20;
-
-struct TTextGlyphs {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool coming = false, ready = false;
-    QImage images[3];
-};
-TTextGlyphs& textGlyphs() {
-    static TTextGlyphs glyphs;
-    return glyphs;
-}
-} // namespace
-
-void TextGlyphsComing() {
-    const std::lock_guard lock(textGlyphs().mutex);
-    textGlyphs().coming = true;
-}
-
-void PrepareTextGlyphs() {
-    QImage images[3];
-    for (int state = 0; state < 3; ++state) {
-        images[state] = QImage(kTextGlyphSize, kTextGlyphSize, QImage::Format_ARGB32_Premultiplied);
-        images[state].fill(Qt::transparent);
-        drawToolGlyph(images[state], kTextGlyph, TGlyphState(state), kTextGlyphSize);
-    }
-    TTextGlyphs& glyphs = textGlyphs();
-    {
-        const std::lock_guard lock(glyphs.mutex);
-        for (int state = 0; state < 3; ++state) glyphs.images[state] = std::move(images[state]);
-        glyphs.ready = true;
-    }
-    glyphs.done.notify_all();
-}
-
-QPixmap ToolGlyph(int index, TGlyphState state, int size) {
-    if (index == kTextGlyph && size == kTextGlyphSize) {
-        TTextGlyphs& glyphs = textGlyphs();
-        std::unique_lock lock(glyphs.mutex);
-        if (glyphs.coming) {
-            glyphs.done.wait(lock, [&] { return glyphs.ready; });
-            return QPixmap::fromImage(glyphs.images[int(state)]);
-        }
-    }
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    drawToolGlyph(pixmap, index, state, size);
     return pixmap;
 }
 

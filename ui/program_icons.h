@@ -14,11 +14,6 @@ QIcon ProgramIcon(const char* name);
 enum class TGlyphState { Normal, Hot, Grayed };
 QPixmap ToolGlyph(int index, TGlyphState state, int size = 20);
 constexpr int kToolGlyphCount = 7;
-// The help glyph holds a "?" drawn with a bold font, and loading that font is most of what it
-// costs. Start-up draws it into images on a thread of its own (PrepareTextGlyphs, after
-// TextGlyphsComing on the main thread); ToolGlyph then takes those, waiting for them if need be.
-void TextGlyphsComing();
-void PrepareTextGlyphs();
 
 // A small icon for a file of the list, by its extension.
 QIcon FileTypeIcon(const QString& fileName);
