@@ -24,6 +24,7 @@
 #include "platform/exceptions.h"
 #include "platform/register_formats.h"
 #include "ui/animation_player.h"
+#include "ui/backing_store.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_dialogs.h"
@@ -512,6 +513,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
+    PrepareBackingStore(*this);
     QMainWindow::resizeEvent(event);
     if (created_) Guarded([&] { FormResize(); });
 }

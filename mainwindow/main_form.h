@@ -128,7 +128,8 @@ public:
             *SaveRotation1 = nullptr, *N6 = nullptr, *CopyPicture1 = nullptr, *PastePicture1 = nullptr,
             *CopyPath1 = nullptr, *OpenFolder1 = nullptr, *FileFacts1 = nullptr, *MoveToTrash1 = nullptr,
             *N7 = nullptr;
-    // --- the animation player under the image pane, its timeline and its keys
+    // --- the animation player under the image pane, its timeline and its keys (the player, bar
+    // and timeline are null until the first animation is shown)
     TAnimationPlayer* Player1 = nullptr;
     TPlayerBar* PlayerBar1 = nullptr;
     TTimelinePanel* Timeline1 = nullptr;
@@ -259,7 +260,9 @@ private:
     // Shows a picture that is no file's (pasted): unsaved, as an acquired one.
     void ShowNewPicture(std::unique_ptr<class TBitmap> bitmap);
     bool eventFilterBrowse(QObject* watched, QEvent* event);
+    // The player's keys; the player, its bar and timeline come with the first animation shown.
     void BuildPlayer();
+    void EnsurePlayer();
     // A GIF of several frames as the shown graphic, to play; one of a single frame as a still.
     bool LoadAnimatedGIFFile(const std::string& name);
     // An animation of another format (WebP, APNG) with its first frame shown; false when the

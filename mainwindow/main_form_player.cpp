@@ -33,6 +33,28 @@ constexpr int BarEdge = 48;
 bool TMainForm::PlayAnimations() const { return !forms_.Settings || forms_.Settings->PlayAnimations(); }
 
 void TMainForm::BuildPlayer() {
+    auto key = [this](const char* name, const QList<QKeySequence>& keys, auto handler) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (Player1 && Player1->Attached()) Guarded([&] { handler(); });
+        });
+        return action;
+    };
+    PauseKey = key("PauseKey", {Qt::Key_K, Qt::Key_P}, [this] { Player1->TogglePause(); });
+    FrameBackKey = key("FrameBackKey", {Qt::Key_Comma}, [this] { Player1->StepFrame(-1); });
+    FrameNextKey = key("FrameNextKey", {Qt::Key_Period}, [this] { Player1->StepFrame(+1); });
+    SlowerKey = key("SlowerKey", {Qt::Key_BracketLeft}, [this] { Player1->SpeedStep(-1); });
+    FasterKey = key("FasterKey", {Qt::Key_BracketRight}, [this] { Player1->SpeedStep(+1); });
+}
+
+void TMainForm::EnsurePlayer() {
+    // Built when the first animation is shown: most sessions show none, and the bar, the
+    // timeline and their texts would cost start-up time before the first picture.
+    if (Player1) return;
     auto texts = std::make_shared<QStringList>();
     for (int n = FirstPlayerText; n <= LastPlayerText; ++n) texts->append(GetLangText(n));
     const TTextSource text = [texts](int n) {
@@ -52,23 +74,6 @@ void TMainForm::BuildPlayer() {
     connect(PlayerBar1, &TPlayerBar::TimelineToggled, this, [this] { PlacePlayerBar(); });
     ScrollBox1->viewport()->setMouseTracking(true);
     ScrollBox1->viewport()->installEventFilter(this);
-
-    auto key = [this](const char* name, const QList<QKeySequence>& keys, auto handler) {
-        auto* action = new QAction(this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] {
-            if (Player1->Attached()) Guarded([&] { handler(); });
-        });
-        return action;
-    };
-    PauseKey = key("PauseKey", {Qt::Key_K, Qt::Key_P}, [this] { Player1->TogglePause(); });
-    FrameBackKey = key("FrameBackKey", {Qt::Key_Comma}, [this] { Player1->StepFrame(-1); });
-    FrameNextKey = key("FrameNextKey", {Qt::Key_Period}, [this] { Player1->StepFrame(+1); });
-    SlowerKey = key("SlowerKey", {Qt::Key_BracketLeft}, [this] { Player1->SpeedStep(-1); });
-    FasterKey = key("FasterKey", {Qt::Key_BracketRight}, [this] { Player1->SpeedStep(+1); });
 }
 
 bool TMainForm::LoadAnimatedGIFFile(const std::string& name) {
@@ -107,14 +112,19 @@ void TMainForm::PlayIfAnimation(const std::string& name) {
 
 void TMainForm::PlayShownAnimation() {
     if (pendingAnimation_) {
+        EnsurePlayer();
         Player1->AttachAnimation(std::move(pendingAnimation_), *Image1);
         return;
     }
     auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic());
-    if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) Player1->AttachGIF(*gif, *Image1);
+    if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
+        EnsurePlayer();
+        Player1->AttachGIF(*gif, *Image1);
+    }
 }
 
 void TMainForm::PlacePlayerBar() {
+    if (!Player1) return;
     auto* layout = static_cast<QVBoxLayout*>(Panel6->layout());
     const bool attached = Player1->Attached();
     Timeline1->setVisible(attached && PlayerBar1->TimelineButton->isChecked() && !FullScreen);

@@ -140,7 +140,7 @@ void TMainForm::PreloadLeaving() {
     // A turned or mirrored picture is no longer what the file holds; a damaged one is decoded
     // again, to say so again; an animation playing is opened afresh to play from its start.
     if (Image1->Picture().Graphic() == p.ShownGraphic && !ImageUnsaved && StatusBar1->PanelText(3).isEmpty() &&
-        !Player1->Attached()) {
+        !(Player1 && Player1->Attached())) {
         p.LeftPath = p.ShownPath;
         p.LeftStamp = p.ShownStamp;
         p.Left = TPreloaded{Image1->Picture().ExchangeGraphic(nullptr), false};

@@ -91,8 +91,10 @@ private:
     QStringList PlaylistEntries() const;
     void ReloadDefaultPlaylist();
 
-    // Animated slides (slide_show_player.cpp).
+    // Animated slides (slide_show_player.cpp). The player and its bar come with the first
+    // animated slide shown; until then they are null.
     void BuildPlayer();
+    void EnsurePlayer();
     bool PlayAnimations() const;
     // Loads a GIF, or an animation of another format when animations play, into `graphic`:
     // what the control shows first. False for a slide of any other kind, which loads as a still.

@@ -31,6 +31,14 @@ constexpr int BarEdge = 48;
 bool TSlideShowForm::PlayAnimations() const { return !forms_.Settings || forms_.Settings->PlayAnimations(); }
 
 void TSlideShowForm::BuildPlayer() {
+    setMouseTracking(true);
+    // Moves over the picture come on to the stage only from a control that tracks them.
+    Image1->setMouseTracking(true);
+}
+
+void TSlideShowForm::EnsurePlayer() {
+    // Built with the first animated slide: the bar and its texts would cost start-up time.
+    if (Player1) return;
     ReadPlayerTexts();
     Player1 = new TAnimationPlayer(this);
     Player1->setObjectName(QStringLiteral("Player1"));
@@ -58,9 +66,6 @@ void TSlideShowForm::BuildPlayer() {
     connect(Player1, &TAnimationPlayer::AttachedChanged, this, [this](bool attached) {
         if (!attached) PlayerBar1->hide();
     });
-    setMouseTracking(true);
-    // Moves over the picture come on to the stage only from a control that tracks them.
-    Image1->setMouseTracking(true);
 }
 
 void TSlideShowForm::ReadPlayerTexts() {
@@ -71,6 +76,7 @@ void TSlideShowForm::ReadPlayerTexts() {
 
 void TSlideShowForm::LoadPlayerTexts() {
     // Read at each show, so that a language changed in between is used.
+    if (!PlayerBar1) return;
     ReadPlayerTexts();
     PlayerBar1->LoadTexts();
 }
@@ -105,17 +111,21 @@ bool TSlideShowForm::LoadAnimatedSlide(const std::string& name, std::unique_ptr<
 
 void TSlideShowForm::PlayShownSlide() {
     if (pendingAnimation_) {
+        EnsurePlayer();
         Player1->AttachAnimation(std::move(pendingAnimation_), *Image1);
     } else {
         auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic());
-        if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) Player1->AttachGIF(*gif, *Image1);
+        if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
+            EnsurePlayer();
+            Player1->AttachGIF(*gif, *Image1);
+        }
     }
     // A pause was for the slide it was made on.
-    if (Player1->Attached() && Player1->Paused()) Player1->SetPaused(false);
+    if (Player1 && Player1->Attached() && Player1->Paused()) Player1->SetPaused(false);
 }
 
 void TSlideShowForm::StopSlideAnimation() {
-    Player1->Detach();
+    if (Player1) Player1->Detach();
     pendingAnimation_.reset();
     // The last slide stays in the control for the next show, but plays no more in a hidden window.
     if (auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic())) gif->StopAndWait();
@@ -124,7 +134,7 @@ void TSlideShowForm::StopSlideAnimation() {
 bool TSlideShowForm::PlayerKey(const QKeyEvent& event) {
     // Without "Run Automatically" every key that gives a character shows the next slide, so the
     // player has keys of its own only in the automatic mode, where keys do nothing else.
-    if (!Player1->Attached() || !RunAutomatically()) return false;
+    if (!Player1 || !Player1->Attached() || !RunAutomatically()) return false;
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     void (TAnimationPlayer::*command)(int) = nullptr;
     int argument = 0;
@@ -149,6 +159,7 @@ bool TSlideShowForm::PlayerKey(const QKeyEvent& event) {
 }
 
 void TSlideShowForm::PlacePlayerBar(int mouseY) {
+    if (!Player1) return;
     const bool near = Player1->Attached() && !ShowClosed && mouseY >= height() - BarEdge;
     if (near && PlayerBar1->isHidden()) {
         const int h = PlayerBar1->sizeHint().height();

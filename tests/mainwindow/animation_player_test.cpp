@@ -124,6 +124,7 @@ TEST_F(AnimationPlayerTest, PlayAnimationsOnPlaysTheChosenGIFOffShowsItsFirstFra
         TGraphic* shown = form().Image1->Picture().Graphic();
         if (on) {
             ASSERT_NE(dynamic_cast<TGIFImage*>(shown), nullptr);
+            ASSERT_NE(form().Player1, nullptr);
             EXPECT_TRUE(player().Attached());
             EXPECT_FALSE(form().PlayerBar1->isHidden());
             EXPECT_EQ(player().FrameCount(), 3);
@@ -134,11 +135,36 @@ TEST_F(AnimationPlayerTest, PlayAnimationsOnPlaysTheChosenGIFOffShowsItsFirstFra
             auto* still = dynamic_cast<TBitmap*>(shown);
             ASSERT_NE(still, nullptr);
             EXPECT_EQ(still->PixelColor(1, 1), Colours[0]);
-            EXPECT_FALSE(player().Attached());
-            EXPECT_TRUE(form().PlayerBar1->isHidden());
+            EXPECT_EQ(form().Player1, nullptr) << "nothing plays, so no player is built";
+            EXPECT_EQ(form().PlayerBar1, nullptr);
         }
         program.reset();
     }
+}
+
+TEST_F(AnimationPlayerTest, ThePlayerIsBuiltWithTheFirstAnimationAndItsKeysWaitForIt) {
+    WriteGIF(dir.filePath("a_still.gif"), {10}, 0);
+    WriteGIF(dir.filePath("b_anim.gif"), {10, 10, 10}, 0);
+    open("a_still.gif");
+    EXPECT_EQ(form().Player1, nullptr);
+    EXPECT_EQ(form().Timeline1, nullptr);
+    for (Qt::Key k : {Qt::Key_K, Qt::Key_Period, Qt::Key_Comma, Qt::Key_BracketLeft, Qt::Key_BracketRight}) key(k);
+    form().SpeedButton2Click(nullptr);
+    form().SpeedButton2Click(nullptr);
+    EXPECT_EQ(form().Player1, nullptr) << "keys and full screen build nothing";
+    EXPECT_TRUE(program->services.Messages.empty());
+
+    key(Qt::Key_Right);
+    ASSERT_NE(form().Player1, nullptr);
+    EXPECT_TRUE(player().Attached());
+    EXPECT_FALSE(form().PlayerBar1->isHidden());
+    EXPECT_EQ(form().PlayerBar1->parentWidget(), form().Panel6);
+    key(Qt::Key_K);
+    EXPECT_TRUE(player().Paused());
+
+    key(Qt::Key_Left);
+    EXPECT_FALSE(player().Attached());
+    EXPECT_TRUE(form().PlayerBar1->isHidden());
 }
 
 TEST_F(AnimationPlayerTest, SpeedPauseAndFrameStepsDriveThePainter) {

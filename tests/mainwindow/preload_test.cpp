@@ -251,6 +251,7 @@ TEST_F(PreloadTest, AnAnimatedNeighbourPlaysRatherThanShowingAPreloadedStill) {
         p.form().Preloads().WaitIdle();
         key(p, k);
         ASSERT_EQ(shownName(p), next);
+        ASSERT_NE(p.form().Player1, nullptr);
         EXPECT_TRUE(p.form().Player1->Attached());
     }
 }
@@ -262,6 +263,7 @@ TEST_F(PreloadTest, AnAnimationNamedOnTheCommandLinePlays) {
     test::Program p(startup);
     p.form().show();
     QApplication::processEvents();
+    ASSERT_NE(p.form().Player1, nullptr);
     EXPECT_TRUE(p.form().Player1->Attached());
 }
 

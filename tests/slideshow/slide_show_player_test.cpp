@@ -141,6 +141,7 @@ TEST_F(SlideShowPlayerTest, AnimatedSlidesPlayAndTheBarComesOnlyAtTheBottomEdge)
         else
             WriteAPNG(folder + QStringLiteral("/") + QString::fromLatin1(name));
         start(true, true, folder);
+        ASSERT_NE(form().Player1, nullptr);
         ASSERT_TRUE(player().Attached());
         EXPECT_EQ(player().IsGIF(), isGIF);
         EXPECT_EQ(player().FrameCount(), 3);
@@ -187,10 +188,10 @@ TEST_F(SlideShowPlayerTest, WithPlayAnimationsOffAnimatedSlidesShowTheirFirstFra
     for (const char* counter : {"1 / 2", "2 / 2"}) {
         SCOPED_TRACE(counter);
         EXPECT_EQ(form().Label1->text(), QString::fromLatin1(counter));
-        EXPECT_FALSE(player().Attached());
+        EXPECT_EQ(form().Player1, nullptr) << "nothing plays, so no player is built";
         EXPECT_EQ(StillColour(), Colours[0]);
         QTest::mouseMove(&form(), QPoint(500, 760));
-        EXPECT_TRUE(bar().isHidden());
+        EXPECT_EQ(form().PlayerBar1, nullptr);
         QTest::keyClick(&form(), 'n');
     }
     EXPECT_FALSE(form().isVisible());
