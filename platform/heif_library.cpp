@@ -4,16 +4,6 @@
 
 namespace zapic {
 
-const THeifLibrary& HeifLibrary() {
-    static TSharedLibrary library(ZAPIC_HEIF_SONAME, "HEIF");
-    static const THeifLibrary functions = [] {
-        THeifLibrary f;
-#define ZAPIC_RESOLVE(name) f.name = library.Get<decltype(f.name)>(#name);
-        ZAPIC_HEIF_FUNCTIONS(ZAPIC_RESOLVE)
-#undef ZAPIC_RESOLVE
-        return f;
-    }();
-    return functions;
-}
+ZAPIC_DEFINE_LIBRARY_TABLE(THeifLibrary, HeifLibrary, ZAPIC_HEIF_FUNCTIONS, ZAPIC_HEIF_SONAME, "HEIF")
 
 } // namespace zapic

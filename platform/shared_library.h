@@ -38,3 +38,18 @@ private:
 };
 
 } // namespace zapic
+
+// Defines `const Table& Accessor()` for a table of function pointers whose members `List` names
+// (an X-macro): the library opened and every function resolved on the first call, from any
+// thread.
+#define ZAPIC_RESOLVE_FROM_LIBRARY(name) f.name = library.Get<decltype(f.name)>(#name);
+#define ZAPIC_DEFINE_LIBRARY_TABLE(Table, Accessor, List, Soname, FormatName) \
+    const Table& Accessor() { \
+        static ::zapic::TSharedLibrary library(Soname, FormatName); \
+        static const Table functions = [] { \
+            Table f; \
+            List(ZAPIC_RESOLVE_FROM_LIBRARY) \
+            return f; \
+        }(); \
+        return functions; \
+    }

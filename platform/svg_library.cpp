@@ -4,16 +4,6 @@
 
 namespace zapic {
 
-const TSvgLibrary& SvgLibrary() {
-    static TSharedLibrary library(ZAPIC_RSVG_SONAME, "SVG");
-    static const TSvgLibrary functions = [] {
-        TSvgLibrary f;
-#define ZAPIC_RESOLVE(name) f.name = library.Get<decltype(f.name)>(#name);
-        ZAPIC_SVG_FUNCTIONS(ZAPIC_RESOLVE)
-#undef ZAPIC_RESOLVE
-        return f;
-    }();
-    return functions;
-}
+ZAPIC_DEFINE_LIBRARY_TABLE(TSvgLibrary, SvgLibrary, ZAPIC_SVG_FUNCTIONS, ZAPIC_RSVG_SONAME, "SVG")
 
 } // namespace zapic
