@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     (void)GetLangResStart();
     zapic::StartupMark("language library bound");
-    zapic::RegisterPictureFormats();
+    zapic::RegisterPictureFormatsForScreen();
     zapic::InstallSyncBridge();
 
     zapic::TQtServices services;

@@ -7,9 +7,8 @@
 #include "config/settings_io.h"
 #include "config/setup_form.h"
 #include "gif/gif_image.h"
-#include "gif/gif_register.h"
+#include "formats/register_picture_formats.h"
 #include "mainwindow/about_box.h"
-#include "platform/register_formats.h"
 #include "scan/acquire_glue.h"
 #include "slideshow/slide_show_form.h"
 
@@ -37,7 +36,7 @@ TProgramWindows::TProgramWindows(TServices& services, TStartup startup) {
     main.Links.SetupWindow = forms_.SetupForm;
     main.Links.LoadSettings = [this] { zapic::LoadSettings(forms_); };
     main.Links.SaveSettings = [this] { zapic::SaveSettings(forms_); };
-    main.Links.Acquire = [&main] { Aquire1Click(main); };
+    main.Links.Acquire = [&main] { return AcquirePicture(main); };
     main.Links.ConnectScanCommands = [&main] { ConnectScanCommands(main); };
 }
 
@@ -49,9 +48,8 @@ TProgramWindows::~TProgramWindows() {
     delete forms_.MainForm;
 }
 
-void RegisterPictureFormats() {
-    RegisterPlatformFormats();
-    RegisterGIFImage();
+void RegisterPictureFormatsForScreen() {
+    RegisterPictureFormats();
     // The codec dithers its frames onto the colour cube on screens of 256 colours or fewer.
     const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     SetPaletteDevice(screen && screen->depth() <= 8);

@@ -5,6 +5,7 @@
 
 #include "mainwindow/main_form.h"
 #include "ui/forms.h"
+#include "formats/register_picture_formats.h"
 
 namespace zapic {
 
@@ -25,9 +26,9 @@ private:
     QStringList creationOrder_;
 };
 
-// Registers the picture formats that the windows open by extension: the platform's (JPEG, icons,
-// metafiles; bitmaps register themselves) and the GIF codec's. Static libraries drop unused
-// self-registering objects, so start-up calls this before any window exists.
-void RegisterPictureFormats();
+// Registers every picture format (RegisterPictureFormats) and tells the GIF codec whether the
+// screen shows a palette. Static libraries drop unused self-registering objects, so start-up
+// calls this before any window exists.
+void RegisterPictureFormatsForScreen();
 
 } // namespace zapic

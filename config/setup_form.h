@@ -36,6 +36,8 @@ public:
     // --- the live settings, read from the controls
     QWidget* SettingsWindow() override { return this; }
     bool ScannerEnabled() const override;
+    void WatchScannerControls(std::function<void()> enabledChanged, std::function<void()> selectSource) override;
+    void SetSourceSelectEnabled(bool enabled) override;
     int JPEGQuality() const override;
     bool JPEGProgressive() const override;
     bool JPEGGrayscale() const override;

@@ -1,6 +1,7 @@
 // The live settings as the other windows read them: straight from the controls, at the moment
 // they are asked for.
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <algorithm>
@@ -15,6 +16,15 @@ bool checked(const QCheckBox* box) { return box && box->isChecked(); }
 } // namespace
 
 bool TSetupForm::ScannerEnabled() const { return checked(UseScanner); }
+
+void TSetupForm::WatchScannerControls(std::function<void()> enabledChanged, std::function<void()> selectSource) {
+    if (UseScanner) connect(UseScanner, &QAbstractButton::toggled, this, [enabledChanged] { enabledChanged(); });
+    if (srcSelect) connect(srcSelect, &QAbstractButton::clicked, this, [selectSource] { selectSource(); });
+}
+
+void TSetupForm::SetSourceSelectEnabled(bool enabled) {
+    if (srcSelect) srcSelect->setEnabled(enabled);
+}
 
 int TSetupForm::JPEGQuality() const { return JPEGquality ? JPEGquality->value() : SavedOptions.JPEGQuality; }
 bool TSetupForm::JPEGProgressive() const { return checked(JPEGProEnc); }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool setUp = (zapic::SetDecodePixelCap(1'000'000), zapic::SetPNGChecksumsChecked(false), true);
     (void)setUp;
     try {
-        auto anim = zapic::OpenAPNGAnimation(std::vector<uint8_t>(data, data + size));
+        auto anim = zapic::OpenAPNGAnimation(zapic::TPixelBlock(data, data + size));
         if (!anim) return 0;
         const int frames = std::min(anim->FrameCount(), 64);
         for (int i = 0; i < frames; ++i) {

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool capped = (zapic::SetDecodePixelCap(1'000'000), true);
     (void)capped;
     try {
-        auto anim = zapic::OpenWebPAnimation(std::vector<uint8_t>(data, data + size));
+        auto anim = zapic::OpenWebPAnimation(zapic::TPixelBlock(data, data + size));
         if (!anim) return 0;
         const int frames = std::min(anim->FrameCount(), 64);
         for (int i = 0; i < frames; ++i) {

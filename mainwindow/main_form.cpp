@@ -557,8 +557,7 @@ void TMainForm::About1Click(QObject*) { ShowWindow(forms_.AboutBox); }
 
 void TMainForm::Aquire1Click(QObject*) {
     if (!Links.Acquire) return;
-    Links.Acquire();
-    if (ImageUnsaved) ForgetTurns();
+    if (std::unique_ptr<TBitmap> page = Links.Acquire()) ShowNewPicture(std::move(page), QString());
 }
 
 void TMainForm::LoadSettings() {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <string>
 
+#include "formats/opened_picture.h"
 #include "ui/forms.h"
 
 class QAction;
@@ -59,7 +60,8 @@ struct TMainFormLinks {
     QWidget* SetupWindow = nullptr;
     std::function<void()> LoadSettings;
     std::function<void()> SaveSettings;
-    std::function<void()> Acquire;
+    // A picture from the scanner, or none when nothing was acquired.
+    std::function<std::unique_ptr<class TBitmap>()> Acquire;
     // Ties the configuration dialog's scanner controls to the acquisition; at the first show.
     std::function<void()> ConnectScanCommands;
 };
@@ -165,10 +167,6 @@ public:
     // The zoom the picture is shown at in a pane of `pane` (the scroll box's outer size).
     int32_t ZoomPercent(QSize pane) const;
     void LoadFile();
-    void LoadJPEGFile();
-    // Decodes CurrentFile through the GIF codec into Image1's bitmap (its first frame, at the
-    // logical-screen size); a failure travels on to LoadFile.
-    void LoadGIFFile();
     void OpenCommandLine();
     void SaveCurrent();
     void checkSaveState();
@@ -195,6 +193,11 @@ public:
     QString BadPictureText(const std::exception& error, int fallback) const;
     // Opens the file into Image1 by the decoder its content asks for.
     void LoadPicture(const std::string& name);
+    // The file opened as the image pane shows it: an animation to play when animations play,
+    // a large JPEG left to decode at its first paint.
+    TOpenedPicture OpenForPane(const std::string& name) const;
+    // Puts an opened picture on the pane (its animation to the player) and tells its damage.
+    void ShowOpened(TOpenedPicture picture);
     // Runs a command handler; a failure it does not catch goes to the application's error box.
     template <typename F>
     void Guarded(F&& handler);
@@ -242,10 +245,6 @@ private:
     void ShowWindow(QWidget* window);
     void ReportUncaught(const std::exception& error);
     void ShowDamage(bool damaged);
-    void ShowDamageOfOpenedPicture();
-    // A JPEG this large for the pane is decoded at its first paint, from a quick stand-in while
-    // the full decode runs behind (mainwindow/main_form_first_paint.cpp).
-    bool DecodeLater(const class TJPEGImage& jpeg) const;
     void ConnectFirstPaint();
     void PrepareFirstPaint();
     QString Text(int number) const;
@@ -257,26 +256,16 @@ private:
     void ForgetTurns();
     // The file whose picture is shown; empty for an acquired or pasted one.
     QString ShownFile() const;
-    // Shows a picture that is no file's (pasted): unsaved, as an acquired one.
-    void ShowNewPicture(std::unique_ptr<class TBitmap> bitmap);
+    // Shows a picture that is no file's (pasted, scanned): unsaved; the title names it `title`
+    // (left as it was when empty).
+    void ShowNewPicture(std::unique_ptr<class TBitmap> bitmap, const QString& title);
     bool eventFilterBrowse(QObject* watched, QEvent* event);
     // The player's keys; the player, its bar and timeline come with the first animation shown.
     void BuildPlayer();
     void EnsurePlayer();
-    // A GIF of several frames as the shown graphic, to play; one of a single frame as a still.
-    bool LoadAnimatedGIFFile(const std::string& name);
-    // An animation of another format (WebP, APNG) with its first frame shown; false when the
-    // file holds none, and the still decoder takes it.
-    bool LoadAnimationFile(const std::string& name);
-    // A picture opened whole through the registry (command line, drop) plays when the file is
-    // an animation of the true-colour formats; a GIF plays through its own graphic.
-    void PlayIfAnimation(const std::string& name);
-    // Hands the shown animation, if any, to the player.
-    void PlayShownAnimation();
     // In full screen the bar stands over the pane's bottom edge, shown while the mouse is there.
     void PlacePlayerBar();
     bool eventFilterPlayer(QObject* watched, QEvent* event);
-    std::unique_ptr<TAnimation> pendingAnimation_;
     // Around the zoom of a newly opened picture: with "Keep zoom" the zoom step and the scroll
     // position stay, without it the picture opens at the zoom item's percentage, from its top.
     QPoint PlaceBeforeNewPicture();

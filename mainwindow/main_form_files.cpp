@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "formats/open_picture.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "ui/file_list_box.h"
@@ -71,15 +72,15 @@ void TMainForm::PastePicture() {
         return;
     }
     checkSaveState();
-    ShowNewPicture(std::move(bitmap));
+    ShowNewPicture(std::move(bitmap), GetLangText(317));
 }
 
-void TMainForm::ShowNewPicture(std::unique_ptr<TBitmap> bitmap) {
+void TMainForm::ShowNewPicture(std::unique_ptr<TBitmap> bitmap, const QString& title) {
     ForgetTurns();
-    Image1->Picture().SetGraphic(std::move(bitmap));
+    ShowOpened(OpenedBitmap(std::move(bitmap)));
     CurrentFile.clear();
     ImageUnsaved = true;
-    setWindowTitle(QStringLiteral("Zapic - ") + GetLangText(317));
+    if (!title.isEmpty()) setWindowTitle(QStringLiteral("Zapic - ") + title);
     MeasureOpenedPicture();
     Image1->show();
 }

@@ -1,23 +1,23 @@
-// Bringing pictures into Image1 and zooming them: the file list, the command line, drops.
+// Bringing pictures into Image1 and zooming them: the file list, the command line, drops, a
+// paste or a scan. Every road opens the picture through OpenPicture and shows it through
+// ShowPicture.
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
 #include <QScrollBar>
 
-#include "mainwindow/gif_loading.h"
+#include "formats/open_picture.h"
 #include "mainwindow/main_form.h"
-#include "platform/animation.h"
 #include "platform/bitmap.h"
-#include "gif/gif_image.h"
+#include "platform/deferred_decode.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
-#include "platform/raster_image.h"
-#include "platform/stream.h"
+#include "ui/animation_player.h"
 #include "ui/file_drag.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
 #include "ui/scroll_box.h"
 #include "ui/services.h"
+#include "ui/show_picture.h"
 #include "ui/startup_trace.h"
 #include "ui/status_bar.h"
 #include "ui/zoom.h"
@@ -42,23 +42,6 @@ void TMainForm::ShowDamage(bool damaged) {
     StatusBar1->SetPanelText(3, damaged ? GetLangText(DamagedPictureText) : QString());
 }
 
-void TMainForm::ShowDamageOfOpenedPicture() {
-    bool damaged = false;
-    if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image1->Picture().Graphic())) {
-        if (DecodeLater(*jpeg)) {
-            badFileIfUndecodable_ = false;
-            return ShowDamage(false);
-        }
-        // Decoded now rather than at the first paint, to know; a failure shows there as before.
-        try {
-            jpeg->DIBNeeded();
-        } catch (const std::exception&) {
-        }
-        damaged = !jpeg->Damage().empty();
-    }
-    ShowDamage(damaged);
-}
-
 void TMainForm::ShowBadFile(int textNumber) { ShowBadFile(Text(textNumber)); }
 
 void TMainForm::ShowBadFile(const QString& message) {
@@ -74,25 +57,32 @@ QString TMainForm::BadPictureText(const std::exception& error, int fallback) con
     return Text(fallback);
 }
 
+TOpenedPicture TMainForm::OpenForPane(const std::string& name) const {
+    TOpenOptions options;
+    options.PlayAnimations = PlayAnimations();
+    // A picture with at least twice the pane's pixels is painted first from a quick decode of
+    // what the pane shows; the full decode follows behind.
+    const QSize view = ScrollBox1->viewport()->size();
+    options.DeferDecodeFromPixels = 2 * std::max<int64_t>(int64_t(view.width()) * view.height(), 1);
+    return OpenPicture(name, std::move(options));
+}
+
+void TMainForm::ShowOpened(TOpenedPicture picture) {
+    ShowPicture(*Image1, picture, [this] {
+        EnsurePlayer();
+        return Player1;
+    });
+    const TGraphic* shown = Image1->Picture().Graphic();
+    const TDeferredDecode* deferred = shown ? shown->DeferredDecode() : nullptr;
+    // A picture whose decode waits tells of damage, or fails, when it is decoded.
+    badFileIfUndecodable_ = deferred && !deferred->Decoded();
+    ShowDamage(picture.Damaged());
+    Image1->update();
+}
+
 void TMainForm::LoadPicture(const std::string& name) {
     if (ShowPreloaded(name)) return;
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-    if (dynamic_cast<TGIFImage*>(graphic.get())) {
-        if (PlayAnimations())
-            LoadAnimatedGIFFile(name);
-        else
-            LoadGIFFile();
-    } else if (dynamic_cast<TJPEGImage*>(graphic.get())) {
-        LoadJPEGFile();
-    } else if (dynamic_cast<TBitmap*>(graphic.get())) {
-        Image1->Picture().Bitmap().LoadFromFile(name);
-    } else if (!(PlayAnimations() && LoadAnimationFile(name))) {
-        graphic->LoadFromFile(name);
-        // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
-        if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
-            graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
-        Image1->Picture().SetGraphic(std::move(graphic));
-    }
+    ShowOpened(OpenForPane(name));
 }
 
 void TMainForm::LoadFile() {
@@ -103,7 +93,6 @@ void TMainForm::LoadFile() {
     Image1->hide();
     PreloadLeaving();
     Image1->Picture().SetGraphic(nullptr);
-    pendingAnimation_.reset();
     ShowDamage(false);
     ForgetTurns();
     try {
@@ -125,27 +114,7 @@ void TMainForm::LoadFile() {
     RefreshZoom();
     PlaceNewPicture(place);
     Image1->show();
-    PlayShownAnimation();
     PreloadNeighbours();
-}
-
-void TMainForm::LoadJPEGFile() {
-    TFileStream stream(localName(CurrentFile), fmOpenRead);
-    auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->LoadFromStream(stream);
-    if (DecodeLater(*jpeg)) {
-        Image1->Picture().SetGraphic(std::move(jpeg));
-        badFileIfUndecodable_ = true;
-        return;
-    }
-    Image1->Picture().Bitmap().Assign(*jpeg);
-    ShowDamage(!jpeg->Damage().empty());
-    Image1->update();
-}
-
-void TMainForm::LoadGIFFile() {
-    DecodeGIFFileInto(localName(CurrentFile), Image1->Picture().Bitmap());
-    Image1->update();
 }
 
 void TMainForm::MeasureOpenedPicture() {
@@ -157,7 +126,6 @@ void TMainForm::MeasureOpenedPicture() {
     NaturalHeight = Image1->Height();
     RefreshZoom();
     scrollHome(*ScrollBox1);
-    PlayShownAnimation();
 }
 
 void TMainForm::OpenCommandLine() {
@@ -165,11 +133,7 @@ void TMainForm::OpenCommandLine() {
     try {
         CurrentFile = firstArgument_;
         SetWindowIconByName("MAINICON");
-        Image1->Picture().LoadFromFile(localName(CurrentFile));
-        ShowDamageOfOpenedPicture();
-        if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
-            Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
-        PlayIfAnimation(localName(CurrentFile));
+        ShowOpened(OpenForPane(localName(CurrentFile)));
         StartupMark("picture decoded");
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
         ListFolderOf(CurrentFile);
@@ -187,11 +151,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
     checkSaveState();
     const QString path = FileDrag1->Files().first();
     try {
-        Image1->Picture().LoadFromFile(localName(path));
-        ShowDamageOfOpenedPicture();
-        if (auto* raster = dynamic_cast<TRasterImage*>(Image1->Picture().Graphic()))
-            Image1->Picture().SetGraphic(std::make_unique<TBitmap>(raster->TakeBitmap()));
-        PlayIfAnimation(localName(path));
+        ShowOpened(OpenForPane(localName(path)));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
         ListFolderOf(path);

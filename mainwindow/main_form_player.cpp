@@ -1,19 +1,11 @@
-// Animations in the image pane: playing a GIF or another animation chosen in the file list,
-// the player bar and timeline under the pane, and the player's keys.
+// Animations in the image pane: the player bar and timeline under the pane, and the player's
+// keys.
 #include <QAction>
-#include <QFile>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <memory>
 
-#include "gif/gif_image.h"
-#include "gif/gif_types.h"
 #include "mainwindow/main_form.h"
-#include "platform/animation.h"
-#include "platform/bitmap.h"
-#include "platform/jpeg_image.h"
-#include "platform/stream.h"
 #include "ui/animation_player.h"
 #include "ui/image_control.h"
 #include "ui/live_settings.h"
@@ -74,53 +66,6 @@ void TMainForm::EnsurePlayer() {
     connect(PlayerBar1, &TPlayerBar::TimelineToggled, this, [this] { PlacePlayerBar(); });
     ScrollBox1->viewport()->setMouseTracking(true);
     ScrollBox1->viewport()->installEventFilter(this);
-}
-
-bool TMainForm::LoadAnimatedGIFFile(const std::string& name) {
-    auto gif = std::make_unique<TGIFImage>();
-    TFileStream stream(name, fmOpenRead);
-    gif->LoadFromStream(stream);
-    if (gif->FrameCount() <= 1) {
-        // A still, shown as the still path shows it.
-        Image1->Picture().Bitmap().Assign(*gif);
-        return true;
-    }
-    Image1->Picture().SetGraphic(std::move(gif));
-    return true;
-}
-
-bool TMainForm::LoadAnimationFile(const std::string& name) {
-    std::unique_ptr<TAnimation> animation;
-    try {
-        animation = OpenAnimation(name);
-    } catch (const std::exception&) {
-        return false; // the still decoder reports what is wrong with the file
-    }
-    if (!animation || animation->FrameCount() < 2) return false;
-    Image1->Picture().Bitmap().Assign(animation->Composed(0));
-    pendingAnimation_ = std::move(animation);
-    return true;
-}
-
-void TMainForm::PlayIfAnimation(const std::string& name) {
-    pendingAnimation_.reset();
-    const TGraphic* shown = Image1->Picture().Graphic();
-    if (!shown || !PlayAnimations() || dynamic_cast<const TGIFImage*>(shown) || dynamic_cast<const TJPEGImage*>(shown))
-        return;
-    LoadAnimationFile(name);
-}
-
-void TMainForm::PlayShownAnimation() {
-    if (pendingAnimation_) {
-        EnsurePlayer();
-        Player1->AttachAnimation(std::move(pendingAnimation_), *Image1);
-        return;
-    }
-    auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic());
-    if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
-        EnsurePlayer();
-        Player1->AttachGIF(*gif, *Image1);
-    }
 }
 
 void TMainForm::PlacePlayerBar() {

@@ -10,15 +10,9 @@
 #include <QTimer>
 #include <mutex>
 
-#include "gif/gif_image.h"
-#include "mainwindow/gif_loading.h"
+#include "formats/open_picture.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
-#include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
-#include "platform/picture.h"
-#include "platform/raster_image.h"
-#include "platform/stream.h"
 #include "ui/animation_player.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
@@ -49,39 +43,19 @@ struct TPaneView {
 };
 
 // The picture LoadPicture shows for the file, decoded on the preload thread; none for an
-// animation, which the click path opens to play.
+// animation, which is only counted here (no frame decoded): the click opens it to play.
 TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job, TPaneView& view) {
-    TPreloaded result;
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-    bool playAnimations;
+    TOpenOptions options;
     {
         std::lock_guard guard(view.lock);
-        playAnimations = view.playAnimations;
+        options.PlayAnimations = view.playAnimations;
     }
-    if (playAnimations && PlaysAsAnimation(name, *graphic)) return result;
-    if (dynamic_cast<TGIFImage*>(graphic.get())) {
-        auto bitmap = std::make_unique<TBitmap>();
-        DecodeGIFFileInto(name, *bitmap);
-        result.Graphic = std::move(bitmap);
-    } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
-        TFileStream stream(name, fmOpenRead);
-        jpeg->LoadFromStream(stream);
-        if (DIBRowBytes(jpeg->Width(), 24) * jpeg->Height() > job.CapBytes) throw EOutOfResources("beyond the preload cap");
-        std::unique_ptr<TBitmap> bitmap = job.Spare ? std::move(job.Spare) : std::make_unique<TBitmap>();
-        jpeg->DecodeInto(*bitmap, [&job](int) {
-            if (job.Cancelled) throw EAbort("preload no longer wanted");
-        });
-        result.Damaged = !jpeg->Damage().empty();
-        result.Graphic = std::move(bitmap);
-    } else if (dynamic_cast<TBitmap*>(graphic.get())) {
-        graphic->LoadFromFile(name);
-        result.Graphic = std::move(graphic);
-    } else {
-        graphic->LoadFromFile(name);
-        if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
-            graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
-        result.Graphic = std::move(graphic);
-    }
+    options.CountAnimationsOnly = true;
+    options.Spare = &job.Spare;
+    options.Cancelled = &job.Cancelled;
+    options.MaxStillBytes = job.CapBytes;
+    TPreloaded result;
+    result.Opened = OpenPicture(name, std::move(options));
     return result;
 }
 
@@ -89,7 +63,7 @@ TPreloaded DecodeAsLoadPicture(const std::string& name, TPreloadJob& job, TPaneV
 // paints only the visible part, which costs little.
 TPreloaded DecodeForPane(const std::string& name, TPreloadJob& job, TPaneView& view) {
     TPreloaded result = DecodeAsLoadPicture(name, job, view);
-    auto* bitmap = dynamic_cast<const TBitmap*>(result.Graphic.get());
+    const TBitmap* bitmap = result.Opened.Still ? result.Opened.Still->AsBitmap() : nullptr;
     // A picture with transparency is painted over the pane's colour; that one is left to the paint.
     if (!bitmap || bitmap->HasAlpha() || job.Cancelled) return result;
     int32_t percent;
@@ -143,7 +117,9 @@ void TMainForm::PreloadLeaving() {
         !(Player1 && Player1->Attached())) {
         p.LeftPath = p.ShownPath;
         p.LeftStamp = p.ShownStamp;
-        p.Left = TPreloaded{Image1->Picture().ExchangeGraphic(nullptr), false};
+        p.Left.Opened.Still = Image1->ShowStill(nullptr);
+        p.Left.Opened.Width = p.Left.Opened.Still ? p.Left.Opened.Still->Width() : 0;
+        p.Left.Opened.Height = p.Left.Opened.Still ? p.Left.Opened.Still->Height() : 0;
     }
     p.ShownGraphic = nullptr;
 }
@@ -155,15 +131,13 @@ bool TMainForm::ShowPreloaded(const std::string& name) {
     p.ShownStamp = StampOf(name);
     p.ShownGraphic = nullptr;
     std::optional<TPreloaded> picture = p.Cache.Take(name);
-    if (!picture || !picture->Graphic) {
+    if (!picture || !picture->Opened.Still) {
         qCDebug(lcPreload) << "decoded on the spot:" << name.c_str();
         return false;
     }
     qCDebug(lcPreload) << "shown from its preload:" << name.c_str();
-    ShowDamage(picture->Damaged);
-    Image1->Picture().SetGraphic(std::move(picture->Graphic));
+    ShowOpened(std::move(picture->Opened));
     p.Rendering = std::move(picture->Rendering);
-    Image1->update();
     return true;
 }
 
@@ -221,7 +195,7 @@ void TMainForm::PreloadNeighbours() {
         const int at = index + step;
         if (at >= 0 && at < items.size()) wanted.push_back(localName(RzFileListBox1->FullPath(at)));
     }
-    if (p.Left.Graphic) p.Cache.Keep(p.LeftPath, p.LeftStamp, std::move(p.Left));
+    if (p.Left.Opened.Still) p.Cache.Keep(p.LeftPath, p.LeftStamp, std::move(p.Left));
     p.Left = {};
     qCDebug(lcPreload) << "preloading" << wanted.size() << "neighbours of" << CurrentFile;
     // The picture just shown is painted first, with both cores.

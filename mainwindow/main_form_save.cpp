@@ -32,7 +32,7 @@ const TBitmap& PictureToWrite(TImage& image, std::unique_ptr<TBitmap>& made, con
     const TGraphic* graphic = image.Picture().Graphic();
     // Writing a 0 x 0 file and calling it saved would lose the user's picture silently.
     if (!graphic || graphic->Empty()) throw EInvalidGraphic(noPicture.toStdString());
-    const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    const TBitmap* bitmap = graphic->AsBitmap();
     if (!bitmap) {
         made = std::make_unique<TBitmap>();
         made->Assign(*graphic);

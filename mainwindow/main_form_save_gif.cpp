@@ -1,16 +1,20 @@
 // Save As GIF: a still reduced as the user chooses in the GIF dialog, an animation (a GIF, or a
-// WebP or PNG file's animation) written with all its frames, delays and loop count.
+// WebP or PNG animation) written with all its frames, delays and loop count: the animation
+// playing, or the one the shown file holds when animations do not play.
 #include <QFile>
 
 #include <memory>
 
 #include "gif/animation_gif.h"
+#include "formats/gif_animation.h"
+#include "formats/open_picture.h"
 #include "gif/gif_image.h"
 #include "mainwindow/gif_save_form.h"
 #include "mainwindow/main_form.h"
 #include "platform/animation.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "ui/animation_player.h"
 #include "ui/file_dialogs.h"
 #include "ui/image_control.h"
 
@@ -20,11 +24,6 @@ namespace {
 
 std::string LocalName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-bool IsGIFFile(const QString& path) {
-    QFile in(path);
-    return in.open(QIODevice::ReadOnly) && in.read(4) == "GIF8";
-}
-
 } // namespace
 
 bool TMainForm::SaveAsGIF(const QString& path) {
@@ -32,44 +31,37 @@ bool TMainForm::SaveAsGIF(const QString& path) {
     const TGraphic* graphic = Image1->Picture().Graphic();
     if (!graphic || graphic->Empty()) throw EInvalidGraphic(GetLangText(206).toStdString());
 
-    // What is shown may be a still of a file that holds more: a GIF chosen in the file list
-    // shows its first frame, a WebP or APNG its first or default image.
-    const TGIFImage* gif = dynamic_cast<const TGIFImage*>(graphic);
-    std::unique_ptr<TGIFImage> fileGIF;
-    std::unique_ptr<TAnimation> animation;
+    // The animation playing; or, when animations do not play, the one the shown file holds.
+    TAnimation* animation = Player1 && Player1->Attached() ? Player1->Animation() : nullptr;
+    std::unique_ptr<TAnimation> fileAnimation;
     const QString file = ShownFile();
-    if ((!gif || gif->FrameCount() < 2) && !file.isEmpty()) {
-        if (IsGIFFile(file)) {
-            fileGIF = std::make_unique<TGIFImage>();
-            fileGIF->LoadFromFile(LocalName(file));
-            if (fileGIF->FrameCount() > 1) gif = fileGIF.get();
-        } else {
-            animation = OpenAnimation(LocalName(file));
-        }
+    if (!animation && !file.isEmpty()) {
+        fileAnimation = OpenPicture(LocalName(file)).Animation;
+        animation = fileAnimation.get();
     }
-    const bool animated = (gif && gif->FrameCount() > 1) || animation;
+    const TGIFImage* gif = animation ? GIFOfAnimation(*animation) : nullptr;
 
     TBitmap picture;
     if (animation)
         picture = animation->Composed(0);
-    else if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic))
+    else if (const TBitmap* bitmap = graphic->AsBitmap())
         picture = *bitmap;
     else
-        picture.Assign(gif ? static_cast<const TGraphic&>(*gif) : *graphic);
+        picture.Assign(*graphic);
     if (picture.Empty()) throw EInvalidGraphic(GetLangText(206).toStdString());
 
     TGIFSaveForm form([this](int n) { return GetLangText(n); }, this);
     // A GIF keeps its own colours; only a still or another format's animation is reduced.
-    form.SetPicture(picture, !(animated && gif), animated);
+    form.SetPicture(picture, !gif, animation != nullptr);
     const bool accepted = RunGIFSaveForm ? RunGIFSaveForm(form) : form.exec() == QDialog::Accepted;
     if (!accepted) return false;
     const TGIFWriteOptions options = form.Options();
 
     std::unique_ptr<TGIFImage> image;
-    if (animation)
-        image = AnimationToGIF(*animation, options);
-    else if (animated)
+    if (gif)
         image = CopyGIFForWriting(*gif, options);
+    else if (animation)
+        image = AnimationToGIF(*animation, options);
     else
         image = StillToGIF(picture, options);
     image->SaveToFile(LocalName(path));

@@ -33,7 +33,7 @@ void TMainForm::TurnPicture(int quarterTurns, bool mirrorHorizontal, bool mirror
     const TGraphic* graphic = Image1->Picture().Graphic();
     if (!graphic || graphic->Empty() || NaturalWidth <= 0) return;
     TBitmap source;
-    if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic))
+    if (const TBitmap* bitmap = graphic->AsBitmap())
         source = *bitmap;
     else
         source.Assign(*graphic);

@@ -25,8 +25,8 @@ TAnimationKind KindOf(const std::string& fileName) {
 
 std::unique_ptr<TAnimation> OpenAnimation(const std::string& fileName) {
     switch (KindOf(fileName)) {
-    case TAnimationKind::WebP: return OpenWebPAnimation(ReadWholeFile(fileName));
-    case TAnimationKind::PNG: return OpenAPNGAnimation(ReadWholeFile(fileName));
+    case TAnimationKind::WebP: return OpenWebPAnimation(ReadFileBlock(fileName, INT64_MAX));
+    case TAnimationKind::PNG: return OpenAPNGAnimation(ReadFileBlock(fileName, INT64_MAX));
     case TAnimationKind::None: break;
     }
     return nullptr;

@@ -1,12 +1,12 @@
 #pragma once
-// Animations of the true-colour formats (animated WebP, APNG): the canvas, the loop count and
-// every frame with its own facts and the canvas as it stands once that frame is drawn. GIF
-// animations play through the codec's painter instead; this is what a player, a timeline and
-// the GIF writer need of the others.
+// Animations (GIF, animated WebP, APNG): the canvas, the loop count and
+// every frame with its own facts and the canvas as it stands once that frame is drawn: what a
+// player, a timeline and the GIF writer need, for GIF, WebP and APNG alike.
 #include <memory>
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/picture_warning.h"
 #include "platform/types.h"
 
 namespace zapic {
@@ -18,6 +18,10 @@ struct TAnimationFrame {
     TRect Area;      // the frame's own rectangle on the canvas
     TFrameDisposal Disposal = TFrameDisposal::fdNone;
     bool Blend = true; // drawn over the canvas (true) or replacing the area (false)
+    // A GIF frame's own facts: its disposal code as stored (0 to 7) and its transparent colour
+    // index; -1 for formats that have none.
+    int StoredDisposal = -1;
+    int TransparentIndex = -1;
 };
 
 class TAnimation {
@@ -32,6 +36,8 @@ public:
     // The canvas after frames 0 … index are drawn: pf32bit, straight alpha, Width × Height.
     // Valid until the next call; stepping forward one frame at a time is the cheap order.
     virtual const TBitmap& Composed(int index) = 0;
+    // What reading the file met that it could live with.
+    virtual TPictureWarnings Warnings() const { return {}; }
 };
 
 // The animation a file holds when it has more than one frame (an animated WebP, an APNG);

@@ -326,4 +326,9 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const {
     canvas.StretchCopy(rect, *this, Rect(0, 0, width_, height_));
 }
 
+std::unique_ptr<TBitmap> TakeIfBitmap(std::unique_ptr<TGraphic>& graphic) {
+    if (!graphic || !graphic->AsBitmap()) return nullptr;
+    return std::unique_ptr<TBitmap>(static_cast<TBitmap*>(graphic.release()));
+}
+
 } // namespace zapic

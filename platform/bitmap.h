@@ -3,14 +3,10 @@
 // Pixels are kept as a bottom-up DIB (row 0 of memory is the bottom row), rows padded to
 // 4 bytes; ScanLine hides that order behind top-down row numbers.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "platform/graphic.h"
-#include "platform/large_pages.h"
 #include "platform/palette.h"
 
 namespace zapic {
@@ -41,39 +37,6 @@ std::vector<TRGBQuad> DefaultColorTable(int bits);
 
 class TCanvas;
 
-// Pixel memory comes from calloc: a large block is fresh pages that the system hands out zeroed,
-// so a new bitmap costs no pass of its own over memory that a decoder writes next anyway.
-template <typename T>
-struct TZeroedAllocator {
-    using value_type = T;
-    TZeroedAllocator() = default;
-    template <typename U>
-    TZeroedAllocator(const TZeroedAllocator<U>&) {}
-    T* allocate(size_t n);
-    void deallocate(T* p, size_t) { std::free(p); }
-    // Elements made without a value are left as calloc gave them: zero.
-    template <typename U>
-    void construct(U* p) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
-};
-
-template <typename T>
-T* TZeroedAllocator<T>::allocate(size_t n) {
-    if (void* p = std::calloc(n, sizeof(T))) {
-        AdviseLargePages(p, n * sizeof(T));
-        return static_cast<T*>(p);
-    }
-    throw std::bad_alloc();
-}
-
-using TPixelBlock = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
-
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -87,6 +50,9 @@ public:
     // its own canvas and event handlers.
     TBitmap(TBitmap&& other);
     TBitmap& operator=(TBitmap&& other);
+
+    const TBitmap* AsBitmap() const override { return this; }
+    using TGraphic::AsBitmap;
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
@@ -176,5 +142,9 @@ private:
     TColor transparentColor_ = clDefault;
     TAlphaFormat alphaFormat_ = TAlphaFormat::afIgnored;
 };
+
+// The graphic itself when it is a bitmap, taken out of `graphic`; null (and `graphic` left as
+// it was) for any other.
+std::unique_ptr<TBitmap> TakeIfBitmap(std::unique_ptr<TGraphic>& graphic);
 
 } // namespace zapic

@@ -47,6 +47,11 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
     LoadFromStream(stream);
 }
 
+void TGraphic::LoadFromBlock(TPixelBlock bytes) {
+    TByteViewStream stream(bytes.data(), bytes.size());
+    LoadFromStream(stream);
+}
+
 void TGraphic::SaveToFile(const std::string& fileName) const {
     TFileStream stream(fileName, fmCreate);
     try {

@@ -3,13 +3,19 @@
 // offers to the windows and to each other.
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "platform/picture_warning.h"
+#include "platform/pixel_block.h"
 #include "platform/types.h"
 
 namespace zapic {
 
+class TBitmap;
 class TCanvas;
+class TDeferredDecode;
 class TPalette;
+class TScalableDrawing;
 class TStream;
 
 // Assign/AssignTo protocol: Assign asks the source to AssignTo this object; when neither side
@@ -54,8 +60,21 @@ public:
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) const = 0;
     virtual void LoadFromFile(const std::string& fileName);
+    // Loads from a file's bytes already in memory, taking them over; formats that keep their
+    // compressed data keep this block instead of a copy. By default read through a stream.
+    virtual void LoadFromBlock(TPixelBlock bytes);
     // Written whole to a file beside the target, then renamed over it.
     virtual void SaveToFile(const std::string& fileName) const;
+
+    // What a window may ask of a picture without knowing its class (none by default): its
+    // pixels when it is a bitmap, a full decode that may wait for the first paint, a drawing
+    // that renders itself at any size.
+    virtual const TBitmap* AsBitmap() const { return nullptr; }
+    TBitmap* AsBitmap() { return const_cast<TBitmap*>(std::as_const(*this).AsBitmap()); }
+    virtual const TDeferredDecode* DeferredDecode() const { return nullptr; }
+    virtual const TScalableDrawing* ScalableDrawing() const { return nullptr; }
+    // What the last load (or a later decode of what it loaded) could live with.
+    virtual TPictureWarnings Warnings() const { return {}; }
 
     TNotifyEvent OnChange;
     TProgressEvent OnProgress;

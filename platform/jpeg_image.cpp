@@ -601,6 +601,21 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     // Not zeroed first: the pages are touched once, by the read.
     TPixelBlock bytes(static_cast<size_t>(size));
     stream.ReadBuffer(bytes.data(), size);
+    TakeData(std::move(bytes));
+}
+
+void TJPEGImage::LoadFromBlock(TPixelBlock bytes) {
+    if (bytes.empty()) throw EInvalidGraphic("JPEG image is empty");
+    if (int64_t(bytes.size()) > TBitmapLimits::MaxPixelBytes) throw EOutOfResources("JPEG file is too large");
+    TakeData(std::move(bytes));
+}
+
+TPictureWarnings TJPEGImage::Warnings() const {
+    if (damage_.empty()) return {};
+    return {{TWarningKind::Damaged, damage_}};
+}
+
+void TJPEGImage::TakeData(TPixelBlock bytes) {
     TPixelBlock previous = std::move(data_);
     data_ = std::move(bytes);
     try {

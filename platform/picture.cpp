@@ -103,7 +103,7 @@ void TPicture::RegisterFileFormat(const std::string& extension, const std::strin
     std::string ext = lower(extension);
     auto it = std::find_if(r.files.begin(), r.files.end(), [&](auto& f) { return f.extension == ext; });
     if (it != r.files.end()) {
-        *it = {ext, description, std::move(create), signature};
+        *it = {ext, description, std::move(create), signature, it->countFrames, it->openAnimation};
     } else {
         r.files.push_back({ext, description, std::move(create), signature});
     }
@@ -114,6 +114,17 @@ void TPicture::UnregisterFileFormat(const std::string& extension) {
     std::lock_guard guard(r.lock);
     std::string ext = lower(extension);
     std::erase_if(r.files, [&](auto& f) { return f.extension == ext; });
+}
+
+void TPicture::SetAnimationSupport(const std::string& extension, TFrameCounter count, TAnimationOpener open) {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    const std::string ext = lower(extension);
+    for (TFileFormat& f : r.files)
+        if (f.extension == ext) {
+            f.countFrames = count;
+            f.openAnimation = open;
+        }
 }
 
 void TPicture::RegisterClipboardFormat(uint32_t format, TGraphicFactory create) {
@@ -147,10 +158,10 @@ std::vector<TFileFormat> TPicture::FileFormats() {
 }
 
 namespace {
-std::unique_ptr<TGraphic> CreateByExtension(const std::string& ext) {
+TFileFormat FormatByExtension(const std::string& ext) {
     const TFileFormat* format = TPicture::FindFileFormat(ext);
     if (!format) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-    return format->create();
+    return *format;
 }
 
 bool ClaimedByKnownFormat(const std::string& ext) {
@@ -168,15 +179,19 @@ std::unique_ptr<TGraphic> TPicture::CreateGraphicForFile(const std::string& file
         got = size_t(stream.Read(head.data(), int64_t(head.size())));
     } catch (const EStreamError&) {
         // Unreadable: the load that follows reports why.
-        return CreateByExtension(ExtractFileExtLower(fileName));
+        return FormatByExtension(ExtractFileExtLower(fileName)).create();
     }
     return CreateGraphicForContent(fileName, head.data(), got);
 }
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphicForContent(const std::string& fileName, const uint8_t* head,
                                                             size_t size) {
+    return FormatForContent(fileName, head, size).create();
+}
+
+TFileFormat TPicture::FormatForContent(const std::string& fileName, const uint8_t* head, size_t size) {
     const std::string ext = ExtractFileExtLower(fileName);
-    if (size == 0) return CreateByExtension(ext);
+    if (size == 0) return FormatByExtension(ext);
     size = std::min(size, SignatureBytes);
     std::vector<TFileFormat> formats = FileFormats();
     auto byExtension = [&](const std::string& e) -> const TFileFormat* {
@@ -186,21 +201,21 @@ std::unique_ptr<TGraphic> TPicture::CreateGraphicForContent(const std::string& f
     };
     // A registered format's own check first, the one of the extension before the others.
     if (const TFileFormat* own = byExtension(ext); own && own->signature && own->signature(head, size))
-        return own->create();
+        return *own;
     for (const TFileFormat& f : formats)
-        if (f.signature && f.signature(head, size)) return f.create();
+        if (f.signature && f.signature(head, size)) return f;
 
     if (const TKnownFormat* known = DetectPictureFormat(head, size)) {
         const auto& exts = known->extensions;
         if (std::find(exts.begin(), exts.end(), ext) != exts.end())
-            if (const TFileFormat* f = byExtension(ext)) return f->create();
+            if (const TFileFormat* f = byExtension(ext)) return *f;
         for (const std::string& e : exts)
-            if (const TFileFormat* f = byExtension(e)) return f->create();
+            if (const TFileFormat* f = byExtension(e)) return *f;
         throw EUnsupportedGraphicFormat(known->name, "Pictures in the " + known->name +
                                                          " format cannot be shown by this program");
     }
     const TFileFormat* own = byExtension(ext);
-    if (own && !own->signature && !ClaimedByKnownFormat(ext)) return own->create();
+    if (own && !own->signature && !ClaimedByKnownFormat(ext)) return *own;
     throw EUnknownGraphicFormat("The file is not a picture of any format this program knows");
 }
 

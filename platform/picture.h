@@ -3,17 +3,27 @@
 // clipboard format. Formats register themselves once at start-up.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/format_signatures.h"
 #include "platform/graphic.h"
+#include "platform/pixel_block.h"
 
 namespace zapic {
 
 class TBitmap;
 
 using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
+// The frames a file holds, counted from its container without decoding pixels; 0 when the
+// container cannot be read (the graphic's own load then says why).
+using TFrameCounter = int (*)(const uint8_t* data, size_t size);
+// The animation of a file's bytes, or null when the file holds a single frame. It takes the
+// bytes over only when it returns an animation; when it returns none, or fails before it
+// needs them, they stay the caller's.
+using TAnimationOpener = std::unique_ptr<TAnimation> (*)(TPixelBlock&& bytes);
 
 struct TFileFormat {
     std::string extension;   // lower case, without the dot
@@ -21,6 +31,9 @@ struct TFileFormat {
     TGraphicFactory create;
     // Optional check of the first bytes; formats of the known table need none.
     TSignatureCheck signature = nullptr;
+    // Formats whose files may hold an animation; none for still formats.
+    TFrameCounter countFrames = nullptr;
+    TAnimationOpener openAnimation = nullptr;
 };
 
 struct TClipboardFormatEntry {
@@ -57,6 +70,8 @@ public:
     static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                    TGraphicFactory create, TSignatureCheck signature = nullptr);
     static void UnregisterFileFormat(const std::string& extension);
+    // Lets the registered format of `extension` tell and open the animations its files hold.
+    static void SetAnimationSupport(const std::string& extension, TFrameCounter count, TAnimationOpener open);
     static void RegisterClipboardFormat(uint32_t format, TGraphicFactory create);
     static const TFileFormat* FindFileFormat(const std::string& extension);
     static const TClipboardFormatEntry* FindClipboardFormat(uint32_t format);
@@ -71,6 +86,8 @@ public:
     // The same choice from the first bytes (up to SignatureBytes) already read.
     static std::unique_ptr<TGraphic> CreateGraphicForContent(const std::string& fileName, const uint8_t* head,
                                                              size_t size);
+    // The registered format CreateGraphicForContent chooses; raises as it does.
+    static TFileFormat FormatForContent(const std::string& fileName, const uint8_t* head, size_t size);
 
 private:
     void GraphicChanged();

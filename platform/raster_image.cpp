@@ -7,12 +7,20 @@
 namespace zapic {
 
 TBitmap CompositeOverColor(const TBitmap& source, TColor background) {
+    TBitmap out;
+    CompositeOverColorInto(source, background, out);
+    return out;
+}
+
+void CompositeOverColorInto(const TBitmap& source, TColor background, TBitmap& out) {
     if (!source.HasAlpha()) {
-        TBitmap copy(source);
-        copy.SetPixelFormat(TPixelFormat::pf24bit);
-        return copy;
+        out = source;
+        out.SetPixelFormat(TPixelFormat::pf24bit);
+        return;
     }
-    TBitmap out(source.Width(), source.Height(), TPixelFormat::pf24bit);
+    if (out.Width() != source.Width() || out.Height() != source.Height() || out.PixelFormat() != TPixelFormat::pf24bit ||
+        out.HasAlpha())
+        out = TBitmap(source.Width(), source.Height(), TPixelFormat::pf24bit);
     const uint32_t bg[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
     const int width = source.Width();
     for (int y = 0; y < source.Height(); ++y) {
@@ -27,7 +35,7 @@ TBitmap CompositeOverColor(const TBitmap& source, TColor background) {
             for (int c = 0; c < 3; ++c) o[c] = uint8_t((in[c] * a + bg[c] * keep + 127) / 255);
         }
     }
-    return out;
+    out.NotifyChanged();
 }
 
 bool HasTranslucentPixels(const TBitmap& bitmap) {
@@ -89,12 +97,20 @@ void TRasterImage::LoadFromStream(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
     if (size <= 0) throw EInvalidGraphic(FormatName() + " image is empty");
     if (size > TBitmapLimits::MaxPixelBytes) throw EOutOfResources(FormatName() + " file is too large");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    TPixelBlock bytes(static_cast<size_t>(size));
     stream.ReadBuffer(bytes.data(), size);
+    LoadFromBlock(std::move(bytes));
+}
+
+void TRasterImage::LoadFromBlock(TPixelBlock bytes) {
+    if (bytes.empty()) throw EInvalidGraphic(FormatName() + " image is empty");
     TBitmap decoded;
+    pendingWarnings_.clear();
     Decode(bytes.data(), bytes.size(), decoded);
     Decoded();
     bitmap_ = std::move(decoded);
+    warnings_ = std::move(pendingWarnings_);
+    pendingWarnings_.clear();
     Changed();
 }
 

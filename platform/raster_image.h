@@ -13,6 +13,8 @@ namespace zapic {
 
 // A pf24bit copy of `source` with its alpha (when it has any) put over `background`.
 TBitmap CompositeOverColor(const TBitmap& source, TColor background);
+// The same into `out`, whose memory is reused when it has the size and format already.
+void CompositeOverColorInto(const TBitmap& source, TColor background, TBitmap& out);
 // Whether a pf32bit bitmap with alpha has any pixel that is not fully opaque.
 bool HasTranslucentPixels(const TBitmap& bitmap);
 
@@ -44,6 +46,9 @@ public:
     void Draw(TCanvas& canvas, const TRect& rect) const override;
 
     void LoadFromStream(TStream& stream) override;
+    // Decodes straight from the file's bytes.
+    void LoadFromBlock(TPixelBlock bytes) override;
+    TPictureWarnings Warnings() const override { return warnings_; }
     // Writes the picture in the class's format; raises EInvalidGraphicOperation for formats
     // this program only reads.
     void SaveToStream(TStream& stream) const override;
@@ -58,9 +63,12 @@ protected:
     // Called after a successful Decode, before the picture is replaced: subclasses keep what
     // else they learned from the file.
     virtual void Decoded() {}
+    // For Decode: something the picture can live with (a part that could not be read, ...).
+    void Warn(TWarningKind kind, std::string text) { pendingWarnings_.push_back({kind, std::move(text)}); }
 
 private:
     TBitmap bitmap_;
+    TPictureWarnings warnings_, pendingWarnings_;
     int quality_ = 90;
 };
 

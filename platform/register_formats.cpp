@@ -8,6 +8,8 @@
 #include "platform/jpeg_image.h"
 #include "platform/jxl_image.h"
 #include "platform/metafile.h"
+#include "platform/apng_animation.h"
+#include "platform/webp_animation.h"
 #include "platform/picture.h"
 #include "platform/png_image.h"
 #include "platform/tiff_image.h"
@@ -35,6 +37,10 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("heif", "HEIF Image File", heif);
     TPicture::RegisterFileFormat("hif", "HEIF Image File", heif);
     TPicture::RegisterFileFormat("svg", "Scalable Vector Graphics", [] { return std::make_unique<TSVGImage>(); });
+    TPicture::SetAnimationSupport("png", CountAPNGFrames,
+                                  [](TPixelBlock&& bytes) { return OpenAPNGAnimation(std::move(bytes)); });
+    TPicture::SetAnimationSupport("webp", CountWebPFrames,
+                                  [](TPixelBlock&& bytes) { return OpenWebPAnimation(std::move(bytes)); });
 }
 
 std::vector<std::string> PictureExtensions() {

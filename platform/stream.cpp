@@ -110,6 +110,26 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
     WriteWholeFile(fileName, data_.data(), data_.size());
 }
 
+// ---- TByteViewStream
+
+int64_t TByteViewStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || position_ >= size_) return 0;
+    const int64_t n = std::min(count, size_ - position_);
+    std::memcpy(buffer, data_ + position_, size_t(n));
+    position_ += n;
+    return n;
+}
+
+int64_t TByteViewStream::Write(const void*, int64_t) { throw EWriteError("Stream write error"); }
+
+int64_t TByteViewStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? position_ : size_;
+    const int64_t target = base + offset;
+    if (target < 0) throw EStreamError("Stream seek error");
+    position_ = target;
+    return position_;
+}
+
 // ---- TFileStream
 
 TFileStream::TFileStream(const std::string& fileName, uint32_t mode)
@@ -214,6 +234,16 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
     TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
     int64_t size = in.Size();
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.ReadBuffer(bytes.data(), size);
+    return bytes;
+}
+
+TPixelBlock ReadFileBlock(const std::string& fileName, int64_t maxBytes) {
+    TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = in.Size();
+    if (size > maxBytes)
+        throw EOutOfResources(fileName + " is too large to read (" + std::to_string(size) + " bytes)");
+    TPixelBlock bytes(static_cast<size_t>(size));
     in.ReadBuffer(bytes.data(), size);
     return bytes;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixel_block.h"
+
 namespace zapic {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -56,6 +58,22 @@ private:
     int64_t position_ = 0;
 };
 
+// Reads bytes that someone else owns, without a copy; they must outlive the stream.
+class TByteViewStream : public TStream {
+public:
+    TByteViewStream(const uint8_t* data, size_t size) : data_(data), size_(int64_t(size)) {}
+    int64_t Read(void* buffer, int64_t count) override;
+    // Raises EWriteError: the bytes are not the stream's to change.
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return size_; }
+
+private:
+    const uint8_t* data_;
+    int64_t size_;
+    int64_t position_ = 0;
+};
+
 // Open modes: one access mode, optionally or-ed with a share mode.
 enum : uint32_t {
     fmOpenRead = 0x0000,
@@ -98,6 +116,10 @@ private:
 
 // Whole-file helpers.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
+// The file's bytes in one read of one open file, in memory that is not zeroed first (the read
+// touches each page once). Raises EFOpenError when the file cannot be opened and EReadError
+// when it cannot be read, or is larger than `maxBytes`.
+TPixelBlock ReadFileBlock(const std::string& fileName, int64_t maxBytes);
 void WriteWholeFile(const std::string& fileName, const void* data, size_t size);
 
 } // namespace zapic

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/scalable_drawing.h"
 
 namespace zapic {
 
-class TSVGImage : public TGraphic {
+class TSVGImage : public TGraphic, public TScalableDrawing {
 public:
     // The longer side of a picture that states no size of its own.
     static constexpr int DefaultSide = 512;
@@ -36,7 +37,8 @@ public:
     // Renders `part` of the picture drawn at width x height (part in those coordinates) into
     // `pixels`: part.Height() rows top-down, `stride` bytes apart, each pixel four bytes of
     // premultiplied B, G, R, A. Raises EOutOfResources when the part is over MaxRenderPixels.
-    void RenderPart(int width, int height, const TRect& part, uint8_t* pixels, int stride) const;
+    void RenderPart(int width, int height, const TRect& part, uint8_t* pixels, int stride) const override;
+    const TScalableDrawing* ScalableDrawing() const override { return this; }
 
     // Into a TBitmap: the picture at its own size, as Bitmap().
     bool AssignTo(TPersistent& destination) const override;

@@ -20,7 +20,10 @@ namespace {
 
 class TWebPAnimation final : public TAnimation {
 public:
-    TWebPAnimation(std::vector<uint8_t> file, int64_t cacheBytes) : file_(std::move(file)), cacheBytes_(cacheBytes) {}
+    TWebPAnimation(TPixelBlock file, int64_t cacheBytes) : file_(std::move(file)), cacheBytes_(cacheBytes) {}
+
+    // The file's bytes back, when the animation is not to be used.
+    TPixelBlock TakeFile() { return std::move(file_); }
 
     // False for a still picture or a single frame.
     bool Open() {
@@ -125,7 +128,7 @@ private:
         TBitmap canvas;
     };
 
-    std::vector<uint8_t> file_;
+    TPixelBlock file_;
     int64_t cacheBytes_;
     int width_ = 0, height_ = 0, loopCount_ = 0;
     std::vector<TAnimationFrame> frames_;
@@ -139,10 +142,32 @@ private:
 
 } // namespace
 
-std::unique_ptr<TAnimation> OpenWebPAnimation(std::vector<uint8_t> file, int64_t cacheBytes) {
+std::unique_ptr<TAnimation> OpenWebPAnimation(TPixelBlock&& file, int64_t cacheBytes) {
     auto animation = std::make_unique<TWebPAnimation>(std::move(file), cacheBytes);
-    if (!animation->Open()) return nullptr;
+    bool open = false;
+    try {
+        open = animation->Open();
+    } catch (...) {
+        file = animation->TakeFile();
+        throw;
+    }
+    if (!open) {
+        file = animation->TakeFile();
+        return nullptr;
+    }
     return animation;
+}
+
+} // namespace zapic
+
+namespace zapic {
+
+int CountWebPFrames(const uint8_t* data, size_t size) {
+    const WebPData bytes{data, size};
+    TWebPDemux demux(WebPDemux(&bytes));
+    if (!demux) return 0;
+    if (!(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG)) return 1;
+    return int(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
 }
 
 } // namespace zapic

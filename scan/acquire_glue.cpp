@@ -1,6 +1,5 @@
 #include "scan/acquire_glue.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QLoggingCategory>
 #include <QToolButton>
@@ -12,7 +11,6 @@
 #include "scan/sane_api.h"
 #include "scan/sane_scan_kit.h"
 #include "ui/forms.h"
-#include "ui/image_control.h"
 #include "ui/live_settings.h"
 #include "ui/settings_key.h"
 
@@ -52,11 +50,6 @@ QWidget* SetupForm(TMainForm& form) {
     return settings ? settings->SettingsWindow() : nullptr;
 }
 
-QAbstractButton* SetupButton(TMainForm& form, const char* name) {
-    QWidget* setup = SetupForm(form);
-    return setup ? setup->findChild<QAbstractButton*>(QString::fromLatin1(name)) : nullptr;
-}
-
 TScanKit* FindKit(TMainForm& form) {
     return form.findChild<TScanKit*>(QStringLiteral("ScanKit"), Qt::FindDirectChildrenOnly);
 }
@@ -87,64 +80,42 @@ void InstallScanKit(TMainForm& form, std::unique_ptr<TScanKit> kit) {
     Adopt(form, kit.release());
 }
 
-void DrawAcquiredImage(TScanKit& kit, TDibHandle dib, TImage& control) {
+std::unique_ptr<TBitmap> AcquiredPage(TScanKit& kit, TDibHandle dib) {
     const int width = kit.DibPixelWidth(dib), height = kit.DibPixelHeight(dib);
-    // The page is drawn into a new blank bitmap of its size, which takes the control's place only
-    // once the drawing has worked: a failure leaves the control as it was.
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(width, height);
     kit.DrawDibAt(bitmap->Canvas(), 0, 0, width, height, dib, 0, 0);
-    control.SetWidth(width);
-    control.SetHeight(height);
-    control.Picture().SetGraphic(std::move(bitmap));
+    return bitmap;
 }
 
-void Aquire1Click(TMainForm& form) {
+std::unique_ptr<TBitmap> AcquirePicture(TMainForm& form) {
     TScanKit& kit = ScanKitOf(form);
-    if (kit.Busy()) return;
+    if (kit.Busy()) return nullptr;
     form.checkSaveState();
     kit.AcquireFromSource(nullptr, 0);
     const int count = kit.AcquiredCount();
-    if (count < 1) return;
-    auto freeAll = [&] {
-        // Only the first page is shown; the others (a feeder's further pages) are let go.
-        for (int i = 0; i < count; ++i) kit.FreeDib(kit.AcquiredImageAt(i));
-    };
-    TImage& image = *form.Image1;
-    const TAlign align = image.Align();
-    const bool center = image.Center(), autoSize = image.AutoSize(), stretch = image.Stretch();
-    try {
-        image.SetAlign(TAlign::alNone);
-        image.SetCenter(false);
-        image.SetAutoSize(false);
-        image.SetStretch(false);
-        DrawAcquiredImage(kit, kit.AcquiredImageAt(0), image);
-    } catch (...) {
-        freeAll();
-        image.SetAlign(align);
-        image.SetCenter(center);
-        image.SetStretch(stretch);
-        image.SetAutoSize(autoSize);
-        throw;
-    }
-    freeAll();
-    form.ImageUnsaved = true;
-    form.NaturalWidth = image.Width();
-    form.NaturalHeight = image.Height();
-    image.SetStretch(true);
-    image.SetAutoSize(true);
-    form.RefreshZoom();
-    image.show();
+    if (count < 1) return nullptr;
+    // Only the first page is shown; the others (a feeder's further pages) are let go.
+    struct FreeAll {
+        TScanKit& kit;
+        int count;
+        ~FreeAll() {
+            for (int i = 0; i < count; ++i) kit.FreeDib(kit.AcquiredImageAt(i));
+        }
+    } freeAll{kit, count};
+    return AcquiredPage(kit, kit.AcquiredImageAt(0));
 }
 
+void Aquire1Click(TMainForm& form) { form.Aquire1Click(&form); }
+
 void UseScannerClick(TMainForm& form) {
-    QAbstractButton* useScanner = SetupButton(form, "UseScanner");
-    const bool enabled = useScanner && useScanner->isChecked();
+    TLiveSettings* settings = form.Forms().Settings;
+    const bool enabled = settings && settings->ScannerEnabled();
     const TScanKit* kit = FindKit(form);
     const bool free = !kit || !kit->Busy();
     if (form.Aquire1) form.Aquire1->setEnabled(enabled && free);
     if (form.AquireButton) form.AquireButton->setEnabled(enabled && free);
-    if (QAbstractButton* srcSelect = SetupButton(form, "srcSelect")) srcSelect->setEnabled(enabled && free);
+    if (settings) settings->SetSourceSelectEnabled(enabled && free);
 }
 
 void srcSelectClick(TMainForm& form) {
@@ -156,11 +127,9 @@ void srcSelectClick(TMainForm& form) {
 void ConnectScanCommands(TMainForm& form) {
     if (form.property("scanCommandsConnected").toBool()) return;
     form.setProperty("scanCommandsConnected", true);
-    if (QAbstractButton* useScanner = SetupButton(form, "UseScanner"))
-        QObject::connect(useScanner, &QAbstractButton::toggled, &form, [&form] { UseScannerClick(form); });
-    if (QAbstractButton* srcSelect = SetupButton(form, "srcSelect"))
-        QObject::connect(srcSelect, &QAbstractButton::clicked, &form,
-                         [&form] { form.Guarded([&form] { srcSelectClick(form); }); });
+    if (TLiveSettings* settings = form.Forms().Settings)
+        settings->WatchScannerControls([&form] { UseScannerClick(form); },
+                                       [&form] { form.Guarded([&form] { srcSelectClick(form); }); });
     UseScannerClick(form);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's side of scanning: the acquire command of the main window, the "Enable TWAIN
-// Scanning" box and the "Select Source" button of the configuration dialog, and drawing an
-// acquired page into the picture control.
+// Scanning" box and the "Select Source" button of the configuration dialog, and an acquired
+// page made a picture that the main window shows.
 #include <QString>
 #include <memory>
 
@@ -9,7 +9,7 @@
 
 namespace zapic {
 
-class TImage;
+class TBitmap;
 class TMainForm;
 
 // The settings value under which the chosen source's name is kept (text), beside the program's
@@ -22,12 +22,15 @@ TScanKit& ScanKitOf(TMainForm& form);
 // Puts another kit in place (tests: a simulated library); the form owns it.
 void InstallScanKit(TMainForm& form, std::unique_ptr<TScanKit> kit);
 
-// Sizes the control to the DIB and gives it a new bitmap of that size with the DIB drawn in; a
-// failure leaves the control untouched.
-void DrawAcquiredImage(TScanKit& kit, TDibHandle dib, TImage& control);
+// A new bitmap of the DIB's size with the DIB drawn in.
+std::unique_ptr<TBitmap> AcquiredPage(TScanKit& kit, TDibHandle dib);
+// Runs an acquisition (an unsaved scan is offered for saving first) and hands back its first
+// page; every page acquired is freed. None when no page arrived (cancelled or busy).
+std::unique_ptr<TBitmap> AcquirePicture(TMainForm& form);
 
-// The acquire command. An unsaved scan is offered for saving first; the shown picture and the
-// unsaved flag change only when a page arrives, so a cancelled or failed scan loses nothing.
+// The acquire command: the main window shows the page AcquirePicture gives, unsaved; the shown
+// picture and the unsaved flag change only when a page arrives, so a cancelled or failed scan
+// loses nothing.
 void Aquire1Click(TMainForm& form);
 // The acquire command and "Select Source" are enabled exactly when scanning is enabled and no
 // scan or source selection is running.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include <QCloseEvent>
 #include <QFile>
@@ -13,13 +14,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "formats/open_picture.h"
 #include "mainwindow/main_form.h"
-#include "platform/animation.h"
 #include "platform/bitmap.h"
-#include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
-#include "platform/raster_image.h"
-#include "platform/picture.h"
 #include "slideshow/slide_shuffle.h"
 #include "ui/animation_player.h"
 #include "ui/file_list_box.h"
@@ -27,6 +24,7 @@
 #include "ui/preload_cache.h"
 #include "ui/progressive_scale.h"
 #include "ui/services.h"
+#include "ui/show_picture.h"
 #include "ui/zoom.h"
 
 Q_LOGGING_CATEGORY(lcSlides, "zapic.slideshow")
@@ -51,37 +49,27 @@ QSize SlideSize(int32_t w, int32_t h, QSize stage, bool fit) {
     return QSize(std::max(ZoomLength(w, percent), 0), std::max(ZoomLength(h, percent), 0));
 }
 
-// A slide as LoadSlide makes it, with its rendering for the stage.
+// A slide as LoadSlide makes it, with its rendering for the stage; an animated slide is only
+// counted here, and opened to play when it shows.
 TPreloaded DecodeSlide(const std::string& name, TPreloadJob& job, TSlideStage& stage) {
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-    bool playAnimations;
+    TOpenOptions options;
+    QSize stageSize;
+    bool fit;
     {
         std::lock_guard guard(stage.lock);
-        playAnimations = stage.playAnimations;
+        options.PlayAnimations = stage.playAnimations;
+        stageSize = stage.size;
+        fit = stage.fit;
     }
-    if (playAnimations && PlaysAsAnimation(name, *graphic)) return {};
-    graphic->LoadFromFile(name);
-    if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
-        graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
-    if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
-        std::unique_ptr<TBitmap> bitmap = job.Spare ? std::move(job.Spare) : std::make_unique<TBitmap>();
-        jpeg->DecodeInto(*bitmap, [&job](int) {
-            if (job.Cancelled) throw EAbort("slide no longer wanted");
-        });
-        graphic = std::move(bitmap);
-    }
-    TPreloaded slide{std::move(graphic), false, {}};
+    options.CountAnimationsOnly = true;
+    options.Spare = &job.Spare;
+    options.Cancelled = &job.Cancelled;
+    TPreloaded slide;
+    slide.Opened = OpenPicture(name, std::move(options));
     // A picture with transparency is painted over the stage's colour; that one is left to the paint.
-    if (auto* bitmap = dynamic_cast<const TBitmap*>(slide.Graphic.get()); bitmap && !bitmap->HasAlpha()) {
-        QSize stageSize;
-        bool fit;
-        {
-            std::lock_guard guard(stage.lock);
-            stageSize = stage.size;
-            fit = stage.fit;
-        }
+    const TBitmap* bitmap = slide.Opened.Still ? slide.Opened.Still->AsBitmap() : nullptr;
+    if (bitmap && !bitmap->HasAlpha())
         slide.Rendering = ScaledOnThisThread(*bitmap, SlideSize(bitmap->Width(), bitmap->Height(), stageSize, fit));
-    }
     return slide;
 }
 
@@ -264,42 +252,45 @@ bool TSlideShowForm::LoadSlide(int index) {
     const QString path = SlidePath(SlideList.at(index));
     try {
         const std::string name = QFile::encodeName(path).toStdString();
-        if (std::optional<TPreloaded> ready = preloads_->Take(name); ready && ready->Graphic) {
-            std::unique_ptr<TGraphic> previous = Image1->Picture().ExchangeGraphic(std::move(ready->Graphic));
-            preloads_->Recycle(std::move(previous));
+        if (std::optional<TPreloaded> ready = preloads_->Take(name); ready && ready->Opened.Still) {
+            ShowSlide(ready->Opened);
             Image1->AdoptRendering(std::move(ready->Rendering));
             return true;
         }
-        std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphicForFile(name);
-        if (!LoadAnimatedSlide(name, graphic)) graphic->LoadFromFile(name);
-        // Decoded pictures hand their bitmap over: the control paints bitmaps without a copy.
-        if (auto* raster = dynamic_cast<TRasterImage*>(graphic.get()))
-            graphic = std::make_unique<TBitmap>(raster->TakeBitmap());
-        // JPEG pixels are decoded on first use; decoding them now lets damaged data fail the
-        // load while the previous slide is still held, and leaves the control a bitmap to paint.
-        QImage rendering;
-        if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
-            std::unique_ptr<TBitmap> bitmap = spareBitmap_ ? std::move(spareBitmap_) : std::make_unique<TBitmap>();
-            try {
-                // The slide is scaled for the stage on another core while it decodes.
-                TProgressiveScale scale(*bitmap, ShownSize(jpeg->Width(), jpeg->Height()));
-                jpeg->DecodeInto(*bitmap, [&scale](int rows) { scale.RowsReady(rows); });
-                rendering = scale.Finish();
-            } catch (...) {
-                spareBitmap_ = std::move(bitmap);
-                throw;
-            }
-            graphic = std::move(bitmap);
-        }
-        std::unique_ptr<TGraphic> previous = Image1->Picture().ExchangeGraphic(std::move(graphic));
-        if (dynamic_cast<TBitmap*>(previous.get())) spareBitmap_.reset(static_cast<TBitmap*>(previous.release()));
+        // Decoded now, while the previous slide still shows: damaged data fails the load before
+        // anything changes. A JPEG is scaled for the stage on another core while it decodes.
+        TOpenOptions options;
+        options.PlayAnimations = PlayAnimations();
+        options.Spare = &spareBitmap_;
+        std::optional<TProgressiveScale> scale;
+        options.RowsDone = [&](const TBitmap& target, int rows) {
+            if (!scale) scale.emplace(target, ShownSize(target.Width(), target.Height()));
+            scale->RowsReady(rows);
+        };
+        TOpenedPicture slide = OpenPicture(name, std::move(options));
+        QImage rendering = scale ? scale->Finish() : QImage();
+        ShowSlide(slide);
         Image1->AdoptRendering(std::move(rendering));
-        PlayShownSlide();
         return true;
     } catch (const std::exception& error) {
         qCInfo(lcSlides) << "slide not loaded:" << path << error.what();
         return false;
     }
+}
+
+void TSlideShowForm::ShowSlide(TOpenedPicture& slide) {
+    std::unique_ptr<TGraphic> previous = ShowPicture(*Image1, slide, [this] {
+        EnsurePlayer();
+        return Player1;
+    });
+    // Its memory takes the next slide's decode, or the preload's.
+    std::unique_ptr<TBitmap> spare = TakeIfBitmap(previous);
+    if (spare && !spareBitmap_)
+        spareBitmap_ = std::move(spare);
+    else if (spare)
+        preloads_->Recycle(std::move(spare));
+    // A pause was for the slide it was made on.
+    if (Player1 && Player1->Attached() && Player1->Paused()) Player1->SetPaused(false);
 }
 
 void TSlideShowForm::PlaceSlide() {

@@ -17,6 +17,7 @@ class QTimer;
 namespace zapic {
 
 class TAnimation;
+struct TOpenedPicture;
 class TAnimationPlayer;
 class TBitmap;
 class TGraphic;
@@ -96,11 +97,8 @@ private:
     void BuildPlayer();
     void EnsurePlayer();
     bool PlayAnimations() const;
-    // Loads a GIF, or an animation of another format when animations play, into `graphic`:
-    // what the control shows first. False for a slide of any other kind, which loads as a still.
-    bool LoadAnimatedSlide(const std::string& name, std::unique_ptr<TGraphic>& graphic);
-    // Starts the slide just put into the control playing, if it animates.
-    void PlayShownSlide();
+    // Puts an opened slide on the stage; an animated one plays with the player.
+    void ShowSlide(TOpenedPicture& slide);
     void StopSlideAnimation();
     void ReadPlayerTexts();
     void LoadPlayerTexts();
@@ -131,7 +129,6 @@ private:
     void PreloadNextSlide();
     bool pressed_ = false; // the left button went down on the stage
     bool slideShownThisRound_ = false;
-    std::unique_ptr<TAnimation> pendingAnimation_;
     QStringList playerTexts_;
     // The wait before a round that follows one in which no slide loaded: the delay's first-run
     // value.

@@ -6,12 +6,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "gif/gif_image.h"
-#include "gif/gif_types.h"
 #include "mainwindow/main_form.h"
-#include "platform/animation.h"
-#include "platform/bitmap.h"
-#include "platform/jpeg_image.h"
 #include "slideshow/slide_show_form.h"
 #include "ui/animation_player.h"
 #include "ui/image_control.h"
@@ -81,54 +76,9 @@ void TSlideShowForm::LoadPlayerTexts() {
     PlayerBar1->LoadTexts();
 }
 
-bool TSlideShowForm::LoadAnimatedSlide(const std::string& name, std::unique_ptr<TGraphic>& graphic) {
-    pendingAnimation_.reset();
-    if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get())) {
-        gif->LoadFromFile(name);
-        if (gif->FrameCount() <= 1 || !PlayAnimations()) {
-            // Its first frame, as a still.
-            auto still = std::make_unique<TBitmap>();
-            still->Assign(*gif);
-            graphic = std::move(still);
-        }
-        return true;
-    }
-    if (!PlayAnimations() || dynamic_cast<TJPEGImage*>(graphic.get()) || dynamic_cast<TBitmap*>(graphic.get()))
-        return false;
-    std::unique_ptr<TAnimation> animation;
-    try {
-        animation = OpenAnimation(name);
-    } catch (const std::exception&) {
-        return false; // the still decoder tells what is wrong with the file
-    }
-    if (!animation || animation->FrameCount() < 2) return false;
-    auto first = std::make_unique<TBitmap>();
-    first->Assign(animation->Composed(0));
-    graphic = std::move(first);
-    pendingAnimation_ = std::move(animation);
-    return true;
-}
-
-void TSlideShowForm::PlayShownSlide() {
-    if (pendingAnimation_) {
-        EnsurePlayer();
-        Player1->AttachAnimation(std::move(pendingAnimation_), *Image1);
-    } else {
-        auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic());
-        if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
-            EnsurePlayer();
-            Player1->AttachGIF(*gif, *Image1);
-        }
-    }
-    // A pause was for the slide it was made on.
-    if (Player1 && Player1->Attached() && Player1->Paused()) Player1->SetPaused(false);
-}
-
 void TSlideShowForm::StopSlideAnimation() {
-    if (Player1) Player1->Detach();
-    pendingAnimation_.reset();
     // The last slide stays in the control for the next show, but plays no more in a hidden window.
-    if (auto* gif = dynamic_cast<TGIFImage*>(Image1->Picture().Graphic())) gif->StopAndWait();
+    if (Player1) Player1->Detach();
 }
 
 bool TSlideShowForm::PlayerKey(const QKeyEvent& event) {

@@ -1,9 +1,10 @@
-# The folders depend one way: app -> the windows -> ui -> gif -> platform. A window reads the main
+# The folders depend one way: app -> the windows -> ui -> formats -> gif -> platform. A window reads the main
 # window's state through mainwindow/'s header, and mainwindow/ reaches no other window. Fails on
 # the first include that points the wrong way.
 set(rules
-  "platform:gif|ui|mainwindow|slideshow|config|scan|app"
-  "gif:ui|mainwindow|slideshow|config|scan|app"
+  "platform:gif|formats|ui|mainwindow|slideshow|config|scan|app"
+  "gif:formats|ui|mainwindow|slideshow|config|scan|app"
+  "formats:ui|mainwindow|slideshow|config|scan|app"
   "ui:mainwindow|slideshow|config|scan|app"
   "mainwindow:slideshow|config|scan|app"
   "slideshow:config|scan|app"

@@ -3,14 +3,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "gif/gif_extensions.h"
-#include "gif/gif_frame.h"
-#include "gif/gif_image.h"
-#include "gif/frame_delay.h"
-#include "gif/gif_painter.h"
 #include "platform/animation.h"
 #include "platform/bitmap.h"
-#include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
 #include "ui/bitmap_scaler.h"
 #include "ui/image_control.h"
@@ -20,8 +14,9 @@ namespace zapic {
 namespace {
 constexpr int SpeedSteps[] = {25, 33, 50, 75, 100, 150, 200, 300, 400};
 
-int DisposalOf(TFrameDisposal disposal) {
-    switch (disposal) {
+int DisposalOf(const TAnimationFrame& frame) {
+    if (frame.StoredDisposal >= 0) return frame.StoredDisposal;
+    switch (frame.Disposal) {
     case TFrameDisposal::fdNone: return 1;
     case TFrameDisposal::fdBackground: return 2;
     case TFrameDisposal::fdPrevious: return 3;
@@ -36,21 +31,6 @@ QImage Fitted(const TBitmap& source, QSize box) {
     return scaler.Render(source, size, QRect(QPoint(0, 0), size)).copy(QRect(QPoint(0, 0), size));
 }
 } // namespace
-
-bool PlaysAsAnimation(const std::string& fileName, const TGraphic& graphic) {
-    try {
-        if (auto* gif = dynamic_cast<const TGIFImage*>(&graphic)) {
-            if (gif->FrameCount() > 0) return gif->FrameCount() > 1;
-            TGIFImage loaded;
-            loaded.LoadFromFile(fileName);
-            return loaded.FrameCount() > 1;
-        }
-        if (dynamic_cast<const TJPEGImage*>(&graphic) || dynamic_cast<const TBitmap*>(&graphic)) return false;
-        return OpenAnimation(fileName) != nullptr;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 TAnimationPlayer::TAnimationPlayer(QObject* parent) : QObject(parent) {
     timer_ = new QTimer(this);
@@ -67,26 +47,6 @@ TAnimationPlayer::~TAnimationPlayer() {
 }
 
 // --- attaching -------------------------------------------------------------------------------
-
-void TAnimationPlayer::AttachGIF(TGIFImage& gif, TImage& image) {
-    Detach();
-    gif_ = &gif;
-    image_ = &image;
-    shown_ = -1;
-    loop_ = 1;
-    finished_ = false;
-    seekTarget_ = -1;
-    gif.SpeedPercent = speed_;
-    HookGIF();
-    connect(&image, &TImage::GraphicReplaced, this, &TAnimationPlayer::Detach);
-    // A painter already playing (the control drew the GIF before) started without our events.
-    if (gif.CurrentPainter() || gif.ScreenBitmapCache())
-        StartGIFAfresh();
-    else
-        image.DisplayBitmap();
-    emit AttachedChanged(true);
-    emit Changed();
-}
 
 void TAnimationPlayer::AttachAnimation(std::unique_ptr<TAnimation> animation, TImage& image) {
     Detach();
@@ -106,161 +66,48 @@ void TAnimationPlayer::Detach() {
     timer_->stop();
     plannedWait_ = -1;
     const bool was = Attached();
-    if (gif_) {
-        UnhookGIF();
-        if (TGIFPainter* painter = Painter()) {
-            // Released, so that it plays on while its picture still shows; the image stops it.
-            painter->Held = false;
-            painter->Wake();
-        }
-    }
     if (image_) disconnect(image_, &TImage::GraphicReplaced, this, &TAnimationPlayer::Detach);
-    gif_ = nullptr;
     animation_.reset();
     image_ = nullptr;
     shown_ = -1;
-    seekTarget_ = -1;
     finished_ = false;
     if (was) emit AttachedChanged(false);
 }
 
 // --- what is shown ---------------------------------------------------------------------------
 
-int TAnimationPlayer::FrameCount() const {
-    if (gif_) return gif_->FrameCount();
-    if (animation_) return animation_->FrameCount();
-    return 0;
-}
+int TAnimationPlayer::FrameCount() const { return animation_ ? animation_->FrameCount() : 0; }
 
-int TAnimationPlayer::LoopCount() const {
-    if (animation_) return animation_->LoopCount();
-    if (!gif_) return 0;
-    // The painter takes the first loop extension it meets; without one it plays once.
-    for (int i = 0; i < gif_->FrameCount(); ++i) {
-        TGIFExtensionList& extensions = gif_->Frame(i).ExtensionItems();
-        for (int e = 0; e < extensions.ItemCount(); ++e)
-            if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extensions.Extension(e))) return loop->LoopCount;
-    }
-    return 1;
-}
+int TAnimationPlayer::LoopCount() const { return animation_ ? animation_->LoopCount() : 0; }
 
 TAnimationFrameFacts TAnimationPlayer::Facts(int index) const {
     TAnimationFrameFacts facts;
     if (index < 0 || index >= FrameCount()) return facts;
-    if (gif_) {
-        const TGIFSubImage& frame = gif_->Frame(index);
-        facts.Area = QRect(frame.Left(), frame.Top(), frame.Width(), frame.Height());
-        if (TGIFGraphicControlExtension* control = frame.ControlExtension()) {
-            facts.DelayMs = control->DelayTime() * 10;
-            facts.Disposal = control->DisposalMethod();
-            if (control->TransparencyOn()) facts.TransparentIndex = control->TransparentIndex();
-        }
-    } else {
-        const TAnimationFrame& frame = animation_->Frame(index);
-        facts.DelayMs = frame.DelayMs;
-        facts.Disposal = DisposalOf(frame.Disposal);
-        facts.Area = QRect(frame.Area.Left, frame.Area.Top, frame.Area.Width(), frame.Area.Height());
-    }
+    const TAnimationFrame& frame = animation_->Frame(index);
+    facts.DelayMs = frame.DelayMs;
+    facts.Disposal = DisposalOf(frame);
+    facts.TransparentIndex = frame.TransparentIndex;
+    facts.Area = QRect(frame.Area.Left, frame.Area.Top, frame.Area.Width(), frame.Area.Height());
     return facts;
 }
 
 QImage TAnimationPlayer::Thumbnail(int index, QSize box) {
     if (index < 0 || index >= FrameCount()) return {};
     try {
-        if (gif_) {
-            TBitmap frame;
-            frame.Assign(gif_->Frame(index));
-            return Fitted(frame, box);
-        }
+        const TColor background = image_ ? image_->BackgroundColor() : clWhite;
         const TBitmap& canvas = animation_->Composed(index);
-        return Fitted(CompositeOverColor(canvas, clWhite), box);
+        return Fitted(CompositeOverColor(canvas, background), box);
     } catch (const std::exception&) {
-        return {}; // a frame that cannot be rendered has no thumbnail; playing reports it
+        return {}; // a frame that cannot be composed has no thumbnail; playing reports it
     }
 }
 
-// --- the GIF's painter -----------------------------------------------------------------------
-
-TGIFPainter* TAnimationPlayer::Painter() const { return gif_ ? gif_->CurrentPainter() : nullptr; }
-
-void TAnimationPlayer::HookGIF() {
-    // Each painter gets these when it starts; they run in the main thread.
-    auto mine = [this](void* sender) -> TGIFPainter* {
-        auto* painter = static_cast<TGIFPainter*>(sender);
-        return gif_ && painter->Owner == gif_ ? painter : nullptr;
-    };
-    gif_->OnPaintStart = [this, mine](void* sender) {
-        if (TGIFPainter* painter = mine(sender)) {
-            painter->Held = paused_;
-            painter->Speed = speed_;
-            loop_ = 1;
-            passStarted_ = false;
-            finished_ = false;
-        }
-    };
-    gif_->OnFramePainted = [this, mine](void* sender) {
-        TGIFPainter* painter = mine(sender);
-        if (!painter) return;
-        shown_ = painter->FrameIndex.load();
-        if (passStarted_) {
-            // Counted with the pass's first frame: the last frame's wait comes before it.
-            passStarted_ = false;
-            ++loop_;
-        }
-        if (seekTarget_ > shown_) {
-            painter->StepRequested = true;
-            painter->Wake();
-        } else {
-            seekTarget_ = -1;
-        }
-        emit Changed();
-    };
-    gif_->OnPassStart = [this, mine](void* sender) {
-        if (mine(sender)) passStarted_ = true;
-    };
-    gif_->OnPaintEnd = [this, mine](void* sender) {
-        if (!mine(sender)) return;
-        finished_ = true;
-        seekTarget_ = -1;
-        emit Changed();
-    };
-}
-
-void TAnimationPlayer::UnhookGIF() {
-    gif_->OnPaintStart = nullptr;
-    gif_->OnFramePainted = nullptr;
-    gif_->OnPassStart = nullptr;
-    gif_->OnPaintEnd = nullptr;
-}
-
-void TAnimationPlayer::StartGIFAfresh() {
-    // A new painter composes from the first frame on a clean screen.
-    gif_->StopAndWait();
-    shown_ = -1;
-    loop_ = 1;
-    finished_ = false;
-    gif_->NotifyChanged(gif_);
-    image_->DisplayBitmap();
-}
-
-void TAnimationPlayer::StepGIF() {
-    TGIFPainter* painter = Painter();
-    if (!painter || finished_) {
-        seekTarget_ = 0;
-        StartGIFAfresh();
-        return;
-    }
-    painter->Held = true;
-    painter->StepRequested = true;
-    painter->Wake();
-}
-
-// --- the true-colour animations --------------------------------------------------------------
+// --- playing ---------------------------------------------------------------------------------
 
 void TAnimationPlayer::ShowComposed(int index) {
     shown_ = index;
     // Into the bitmap shown, so that the control keeps its graphic.
-    image_->Picture().Bitmap().Assign(animation_->Composed(index));
+    image_->ShowFrame(animation_->Composed(index));
 }
 
 void TAnimationPlayer::Schedule(bool onTime) {
@@ -306,71 +153,36 @@ void TAnimationPlayer::SetPaused(bool paused) {
         return;
     }
     paused_ = paused;
-    if (!paused) seekTarget_ = -1;
-    if (gif_) {
-        if (TGIFPainter* painter = Painter()) {
-            // A wait under way ends: held, the painter waits on; released, it paints the next frame.
-            painter->Held = paused;
-            painter->Wake();
-        }
-    } else {
-        Schedule();
-    }
+    Schedule();
     emit Changed();
 }
 
 void TAnimationPlayer::StepFrame(int direction) {
     if (!Attached()) return;
     paused_ = true;
-    const int count = FrameCount();
     if (direction < 0) {
-        ShowFrame(shown_ <= 0 ? count - 1 : shown_ - 1);
+        ShowFrame(shown_ <= 0 ? FrameCount() - 1 : shown_ - 1);
         return;
     }
-    if (gif_) {
-        StepGIF();
-    } else if (finished_) {
+    if (finished_)
         Restart();
-    } else {
-        // Onto the next frame; past the last one that is the next loop, or the end.
-        FrameDue();
-    }
+    else
+        FrameDue(); // onto the next frame; past the last one that is the next loop, or the end
     emit Changed();
 }
 
 void TAnimationPlayer::ShowFrame(int index) {
     if (!Attached() || index < 0 || index >= FrameCount()) return;
     paused_ = true;
-    if (gif_) {
-        TGIFPainter* painter = Painter();
-        if (painter && !finished_ && index > shown_) {
-            seekTarget_ = index;
-            painter->Held = true;
-            painter->StepRequested = true;
-            painter->Wake();
-        } else if (index != shown_ || !painter || finished_) {
-            seekTarget_ = index;
-            StartGIFAfresh();
-        } else if (painter) {
-            painter->Held = true;
-            painter->Wake();
-        }
-    } else {
-        finished_ = false;
-        ShowComposed(index);
-        Schedule();
-    }
+    finished_ = false;
+    ShowComposed(index);
+    Schedule();
     emit Changed();
 }
 
 void TAnimationPlayer::SetSpeedPercent(int percent) {
     speed_ = std::clamp(percent, int(MinSpeed), int(MaxSpeed));
-    if (gif_) {
-        gif_->SpeedPercent = speed_;
-        if (TGIFPainter* painter = Painter()) painter->Speed = speed_;
-    } else if (animation_ && timer_->isActive()) {
-        Schedule();
-    }
+    if (animation_ && timer_->isActive()) Schedule();
     emit Changed();
 }
 
@@ -392,15 +204,10 @@ void TAnimationPlayer::SpeedStep(int direction) {
 void TAnimationPlayer::Restart() {
     if (!Attached()) return;
     paused_ = false;
-    seekTarget_ = -1;
     loop_ = 1;
     finished_ = false;
-    if (gif_) {
-        StartGIFAfresh();
-    } else {
-        ShowComposed(0);
-        Schedule();
-    }
+    ShowComposed(0);
+    Schedule();
     emit Changed();
 }
 

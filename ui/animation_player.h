@@ -1,15 +1,13 @@
 #pragma once
 // Plays the animation shown in a picture control and lets the user take it in hand: pause,
-// frame steps, speed, restart, a jump to any frame. A GIF plays through its own painter (the
-// control draws the TGIFImage, whose painter plays into its screen bitmap); an animation of
-// the true-colour formats plays here, frame by frame from its composed canvases into the
-// control's bitmap. The player bar and the timeline read and drive only this.
+// frame steps, speed, restart, a jump to any frame. One engine for every format: each frame is
+// asked of the TAnimation (GIF, WebP, APNG) as a composed canvas, copied into the control's
+// bitmap, and shown for its delay. The player bar and the timeline read and drive only this.
 #include <QImage>
 #include <QObject>
 #include <QRect>
 #include <chrono>
 #include <memory>
-#include <string>
 
 // The delay each frame plays for at 100 % (PlayedDelayMs), one rule for every format.
 #include "gif/frame_delay.h"
@@ -19,9 +17,6 @@ class QTimer;
 namespace zapic {
 
 class TAnimation;
-class TGIFImage;
-class TGraphic;
-class TGIFPainter;
 class TImage;
 
 // What a frame says about itself, as the player bar and the timeline show it.
@@ -32,11 +27,6 @@ struct TAnimationFrameFacts {
     QRect Area;                // place and size on the canvas
 };
 
-// Whether a file plays as an animation when animations play: a GIF of several frames, an
-// animated WebP or APNG. `graphic` is the registry's graphic for the file, loaded or not.
-// Safe on any thread; a damaged file is not an animation here (its still decoder reports it).
-bool PlaysAsAnimation(const std::string& fileName, const TGraphic& graphic);
-
 class TAnimationPlayer : public QObject {
     Q_OBJECT
 public:
@@ -45,19 +35,19 @@ public:
     explicit TAnimationPlayer(QObject* parent = nullptr);
     ~TAnimationPlayer() override;
 
-    // `gif` is the graphic `image` shows; playing starts at once (or stays paused).
-    void AttachGIF(TGIFImage& gif, TImage& image);
-    // `image` shows the canvases of `animation`, from its first frame on.
+    // `image` shows the canvases of `animation`, from its first frame on; playing starts at
+    // once (or stays paused).
     void AttachAnimation(std::unique_ptr<TAnimation> animation, TImage& image);
     // Lets go before the shown picture is replaced.
     void Detach();
-    bool Attached() const { return gif_ || animation_; }
-    bool IsGIF() const { return gif_ != nullptr; }
+    bool Attached() const { return animation_ != nullptr; }
+    // The animation played, for those who write it out; null when none is attached.
+    TAnimation* Animation() const { return animation_.get(); }
 
     int FrameCount() const;
     int CurrentFrame() const { return shown_; } // -1 before the first frame
     TAnimationFrameFacts Facts(int index) const;
-    // The frame's own pixels (a GIF frame as stored, another's canvas), fitted into `box`.
+    // The canvas after frame `index`, over `background`, fitted into `box`.
     QImage Thumbnail(int index, QSize box);
     int LoopCount() const; // 0: forever
     int Loop() const { return loop_; }
@@ -68,7 +58,7 @@ public:
 
     void SetPaused(bool paused);
     void TogglePause() { SetPaused(!paused_); }
-    // One frame on (+1) or back (-1); pauses.
+    // One frame on (+1) or back (-1); pauses. Each call moves exactly one frame.
     void StepFrame(int direction);
     // Pauses on frame `index`, composed as playing from the first frame composes it.
     void ShowFrame(int index);
@@ -78,8 +68,8 @@ public:
     // Plays again from the first frame and the first loop.
     void Restart();
 
-    // A true-colour animation's wait before its next frame, at the current speed; -1 when
-    // none is planned (paused, finished, a GIF).
+    // The wait before the next frame, at the current speed; -1 when none is planned (paused,
+    // finished).
     int PlannedWaitMs() const { return plannedWait_; }
     // The frame timer's tick.
     void FrameDue();
@@ -90,16 +80,10 @@ signals:
     void AttachedChanged(bool attached);
 
 private:
-    TGIFPainter* Painter() const;
-    void HookGIF();
-    void UnhookGIF();
-    void StartGIFAfresh();
-    void StepGIF();
     void ShowComposed(int index);
     // `onTime`: the frame shown was the one due, so its wait runs from when it was due.
     void Schedule(bool onTime = false);
 
-    TGIFImage* gif_ = nullptr;
     std::unique_ptr<TAnimation> animation_;
     TImage* image_ = nullptr;
     QTimer* timer_ = nullptr;
@@ -108,8 +92,6 @@ private:
     bool paused_ = false;
     bool finished_ = false;
     int speed_ = 100;
-    int seekTarget_ = -1; // the frame a paused GIF steps on to
-    bool passStarted_ = false;
     int plannedWait_ = -1;
     std::chrono::steady_clock::time_point due_{}; // when the planned frame is due
 };

@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "platform/jpeg_image.h"
+#include "platform/bitmap.h"
+#include "platform/deferred_decode.h"
 #include "ui/startup_trace.h"
 
 namespace zapic {
@@ -43,7 +44,7 @@ void TFirstPaint::Stop() {
     ++generation_;
     if (worker_.joinable()) {
         cancelled_ = true;
-        jpeg_->StopDecode();
+        picture_->StopDecode();
         worker_.join();
     }
     TakePrepared();
@@ -51,7 +52,7 @@ void TFirstPaint::Stop() {
         std::lock_guard<std::mutex> hold(viewMutex_);
         view_.reset();
     }
-    jpeg_ = nullptr;
+    picture_ = nullptr;
     waiting_ = false;
     tried_ = false;
     fullNeeded_ = false;
@@ -60,21 +61,21 @@ void TFirstPaint::Stop() {
     rendered_ = QImage();
 }
 
-std::optional<TFirstPaint::TStandIn> TFirstPaint::DecodeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen) {
-    const QSize natural(jpeg.Width(), jpeg.Height());
+std::optional<TFirstPaint::TStandIn> TFirstPaint::DecodeStandIn(const TDeferredDecode& picture, QRect target, QRect seen) {
+    const QSize natural(picture.Width(), picture.Height());
     TStandIn made;
     try {
         if (target.width() * 2 <= natural.width() && target.height() * 2 <= natural.height()) {
-            const int scale = jpeg.ReducedScale(target.width(), target.height());
+            const int scale = picture.ReducedScale(target.width(), target.height());
             if (scale <= 1) return std::nullopt;
-            jpeg.DecodeScaledInto(made.pixels, scale);
+            picture.DecodeScaledInto(made.pixels, scale);
             made.part = QRect(QPoint(0, 0), natural);
         } else {
             const QRect wanted = PicturePart(seen, target, natural);
             // Worth it only when most of the picture is out of view.
             if (wanted.isEmpty() || int64_t(wanted.width()) * wanted.height() * 2 > int64_t(natural.width()) * natural.height())
                 return std::nullopt;
-            const TRect got = jpeg.DecodePartInto(
+            const TRect got = picture.DecodePartInto(
                 made.pixels, Rect(wanted.left(), wanted.top(), wanted.left() + wanted.width(), wanted.top() + wanted.height()));
             if (got.IsEmpty()) return std::nullopt;
             made.part = QRect(got.Left, got.Top, got.Width(), got.Height());
@@ -92,20 +93,20 @@ bool TFirstPaint::Covers(const TBitmap& pixels, QRect part, QRect target, QRect 
            pixels.Height() + 1 >= std::min(place.height(), part.height());
 }
 
-void TFirstPaint::Prepare(const TJPEGImage& jpeg, QRect target, QRect seen) {
-    if (&jpeg != jpeg_) {
-        if (jpeg_) Stop();
-        jpeg_ = &jpeg;
+void TFirstPaint::Prepare(const TDeferredDecode& picture, QRect target, QRect seen) {
+    if (&picture != picture_) {
+        if (picture_) Stop();
+        picture_ = &picture;
     }
-    if (tried_ || waiting_ || preparing_.joinable() || jpeg.Decoded()) return;
-    preparing_ = std::thread([this, &jpeg, target, seen] {
-        std::optional<TStandIn> made = DecodeStandIn(jpeg, target, seen);
+    if (tried_ || waiting_ || preparing_.joinable() || picture.Decoded()) return;
+    preparing_ = std::thread([this, &picture, target, seen] {
+        std::optional<TStandIn> made = DecodeStandIn(picture, target, seen);
         std::optional<std::pair<QRect, QRect>> view;
         {
             std::lock_guard<std::mutex> hold(viewMutex_);
             view = view_;
         }
-        const QSize natural(jpeg.Width(), jpeg.Height());
+        const QSize natural(picture.Width(), picture.Height());
         if (made && view && Covers(made->pixels, made->part, view->first, view->second, natural)) {
             const QRect place = ControlPart(made->part, view->first, natural);
             if (place.size() != QSize(made->pixels.Width(), made->pixels.Height())) {
@@ -130,13 +131,13 @@ std::optional<TFirstPaint::TStandIn> TFirstPaint::TakePrepared() {
     return std::exchange(prepared_, std::nullopt);
 }
 
-bool TFirstPaint::MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect visible, QRect seen) {
-    const QSize natural(jpeg.Width(), jpeg.Height());
+bool TFirstPaint::MakeStandIn(const TDeferredDecode& picture, QRect target, QRect visible, QRect seen) {
+    const QSize natural(picture.Width(), picture.Height());
     std::optional<TStandIn> made = TakePrepared();
     if (made && Covers(made->pixels, made->part, target, visible, natural)) {
         StartupMark("stand-in prepared");
     } else {
-        made = DecodeStandIn(jpeg, target, seen);
+        made = DecodeStandIn(picture, target, seen);
         if (!made) return false;
         StartupMark("stand-in decoded");
     }
@@ -159,7 +160,7 @@ void TFirstPaint::UseStandIn(TStandIn standIn) {
 void TFirstPaint::StartFullDecode(unsigned generation) {
     if (generation != generation_ || !waiting_ || worker_.joinable()) return;
     cancelled_ = false;
-    const TJPEGImage* full = jpeg_;
+    const TDeferredDecode* full = picture_;
     worker_ = std::thread([this, full, generation] {
         if (!cancelled_) {
             try {
@@ -182,22 +183,22 @@ void TFirstPaint::Finished(unsigned generation) {
     if (finished_) finished_();
 }
 
-bool TFirstPaint::Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target, QRect exposed, QRect seen) {
-    if (&jpeg != jpeg_) {
+bool TFirstPaint::Paint(const TDeferredDecode& picture, QPainter& painter, QRect target, QRect exposed, QRect seen) {
+    if (&picture != picture_) {
         Stop();
-        jpeg_ = &jpeg;
+        picture_ = &picture;
     }
     if (!waiting_) {
-        if (tried_ || target.isEmpty() || jpeg.Width() <= 0 || jpeg.Height() <= 0) return false;
+        if (tried_ || target.isEmpty() || picture.Width() <= 0 || picture.Height() <= 0) return false;
         tried_ = true;
         StartupMark("picture paint begins");
-        if (jpeg.Decoded()) {
+        if (picture.Decoded()) {
             TakePrepared();
             return false;
         }
-        if (!MakeStandIn(jpeg, target, exposed.intersected(target), seen)) return false;
+        if (!MakeStandIn(picture, target, exposed.intersected(target), seen)) return false;
     }
-    const QSize natural(jpeg.Width(), jpeg.Height());
+    const QSize natural(picture.Width(), picture.Height());
     const QRect place = ControlPart(part_, target, natural);
     const QRect visible = exposed.intersected(target);
     // Beyond the stand-in, or shown larger than it has pixels for: the full picture is needed,

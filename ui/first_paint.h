@@ -1,5 +1,5 @@
 #pragma once
-// The first paint of a large JPEG from a quick decode: shown much smaller than it is, it is
+// The first paint of a large picture (a JPEG) from a quick decode: shown much smaller than it is, it is
 // decoded at the largest of libjpeg's reduced scales that still covers what is shown; shown near
 // its size, only the part in view is decoded. That stand-in is painted at once while the whole
 // picture decodes on a worker thread; when it is there, the stand-in goes and the control paints
@@ -21,7 +21,7 @@ class QPainter;
 
 namespace zapic {
 
-class TJPEGImage;
+class TDeferredDecode;
 
 class TFirstPaint {
 public:
@@ -37,11 +37,11 @@ public:
     // the control in view. False when the caller must paint from the full pixels: the picture
     // is not worth a stand-in, it is decoded already, or the stand-in does not cover `exposed`
     // at the resolution shown.
-    bool Paint(const TJPEGImage& jpeg, QPainter& painter, QRect target, QRect exposed, QRect seen);
+    bool Paint(const TDeferredDecode& picture, QPainter& painter, QRect target, QRect exposed, QRect seen);
     // The picture is about to be shown at `target` with no more than `seen` of it in view (the
     // window is not on screen yet): the stand-in is made now on a worker, while the window
     // shows, and the first paint takes it when it covers what that paint shows.
-    void Prepare(const TJPEGImage& jpeg, QRect target, QRect seen);
+    void Prepare(const TDeferredDecode& picture, QRect target, QRect seen);
     // Where the picture now lands (control coordinates) and the part of it in view, once the
     // window has its size: a stand-in being prepared is also scaled for that on its worker.
     void SetView(QRect target, QRect visible);
@@ -62,11 +62,11 @@ private:
     };
     // The stand-in for the picture shown at `target` with `seen` in view; none when the
     // picture is not worth one or the quick decode fails.
-    static std::optional<TStandIn> DecodeStandIn(const TJPEGImage& jpeg, QRect target, QRect seen);
+    static std::optional<TStandIn> DecodeStandIn(const TDeferredDecode& picture, QRect target, QRect seen);
     // A stand-in of `part` of the picture covers `visible` of it shown at `target`, at the
     // resolution shown.
     static bool Covers(const TBitmap& pixels, QRect part, QRect target, QRect visible, QSize natural);
-    bool MakeStandIn(const TJPEGImage& jpeg, QRect target, QRect visible, QRect seen);
+    bool MakeStandIn(const TDeferredDecode& picture, QRect target, QRect visible, QRect seen);
     void UseStandIn(TStandIn standIn);
     // The stand-in a Prepare made, once its worker is done; none when it made none.
     std::optional<TStandIn> TakePrepared();
@@ -75,7 +75,7 @@ private:
 
     QObject* owner_;
     std::function<void()> finished_;
-    const TJPEGImage* jpeg_ = nullptr; // the picture the state below is for
+    const TDeferredDecode* picture_ = nullptr; // the picture the state below is for
     bool tried_ = false;               // a stand-in was considered for it
     bool fullNeeded_ = false;          // a paint went beyond the stand-in
     bool waiting_ = false;             // a stand-in is shown until the full decode has ended

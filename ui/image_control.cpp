@@ -5,16 +5,13 @@
 #include <QPainter>
 #include <QScrollArea>
 
-#include "gif/gif_image.h"
-#include "gif/gif_types.h"
 #include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "platform/deferred_decode.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
 #include "platform/raster_image.h"
+#include "platform/scalable_drawing.h"
 #include "ui/first_paint.h"
 #include "ui/startup_trace.h"
-#include "platform/svg_image.h"
 
 Q_LOGGING_CATEGORY(lcImage, "zapic.image")
 
@@ -41,8 +38,20 @@ TImage::~TImage() {
 bool TImage::ShowingStandIn() const { return firstPaint_->Waiting(); }
 
 void TImage::PrepareFirstPaint(QSize size, QSize seen) {
-    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(picture_.Graphic()); jpeg && !jpeg->Empty())
-        firstPaint_->Prepare(*jpeg, QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), seen));
+    const TGraphic* graphic = picture_.Graphic();
+    if (const TDeferredDecode* deferred = graphic ? graphic->DeferredDecode() : nullptr; deferred && !graphic->Empty())
+        firstPaint_->Prepare(*deferred, QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), seen));
+}
+
+std::unique_ptr<TGraphic> TImage::ShowStill(std::unique_ptr<TGraphic> still) { return picture_.ExchangeGraphic(std::move(still)); }
+
+void TImage::ShowFrame(const TBitmap& frame) {
+    TGraphic* graphic = picture_.Graphic();
+    TBitmap* shown = graphic ? graphic->AsBitmap() : nullptr;
+    if (shown && shown->Width() == frame.Width() && shown->Height() == frame.Height())
+        *shown = frame; // the rows are copied into the memory the bitmap has
+    else
+        picture_.SetGraphic(std::make_unique<TBitmap>(frame));
 }
 
 QScrollArea* TImage::ScrollArea() const {
@@ -102,11 +111,10 @@ void TImage::AdoptRendering(QImage rendering) {
 void TImage::SetBackgroundColor(TColor color) {
     if (color == background_) return;
     background_ = color;
-    // Only a picture with alpha is painted differently; a GIF keeps its own backdrop.
+    // Only a picture with alpha is painted differently.
     const TGraphic* graphic = picture_.Graphic();
-    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
-    if (bitmap ? bitmap->HasAlpha() : graphic && graphic->Transparent() && !dynamic_cast<const TGIFImage*>(graphic))
-        PictureChanged();
+    const TBitmap* bitmap = graphic ? graphic->AsBitmap() : nullptr;
+    if (bitmap ? bitmap->HasAlpha() : graphic && graphic->Transparent()) PictureChanged();
 }
 
 void TImage::PictureChanged() {
@@ -114,7 +122,6 @@ void TImage::PictureChanged() {
     firstPaint_->Stop();
     decoded_ = nullptr;
     convertedValid_ = false;
-    converted_.reset();
     scaler_.ForgetSource();
     rendering_ = QImage();
     drawing_ = QImage();
@@ -129,14 +136,14 @@ void TImage::PictureChanged() {
 const TBitmap* TImage::DisplayBitmap() {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic || graphic->Empty()) return nullptr;
-    auto* own = dynamic_cast<TBitmap*>(graphic);
+    const TBitmap* own = graphic->AsBitmap();
     if (own && !own->HasAlpha()) return own;
-    if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) {
-        // A JPEG has no alpha: its own decoded bitmap is painted as it is.
+    if (const TDeferredDecode* deferred = graphic->DeferredDecode()) {
+        // Its own decoded bitmap is painted as it is.
         if (!convertedValid_) {
             convertedValid_ = true;
             try {
-                decoded_ = &jpeg->Bitmap();
+                decoded_ = &deferred->Bitmap();
             } catch (const std::exception& e) {
                 qCWarning(lcImage) << "cannot show" << graphic->ClassName() << ":" << e.what();
                 decoded_ = nullptr;
@@ -149,26 +156,18 @@ const TBitmap* TImage::DisplayBitmap() {
     if (!convertedValid_) {
         convertedValid_ = true;
         try {
-            auto bitmap = std::make_unique<TBitmap>();
-            auto* gif = dynamic_cast<TGIFImage*>(graphic);
-            if (gif && gif->FrameCount() > 1 && (gif->DrawFlags & dfAnimate)) {
-                // The GIF's painter plays into its screen bitmap; every frame it paints comes
-                // back here as a change of the picture, and Draw copies the latest one.
-                bitmap->SetPixelFormat(TPixelFormat::pf24bit);
-                bitmap->SetSize(gif->Width(), gif->Height());
-                bitmap->Canvas().BrushColor = clWhite;
-                bitmap->Canvas().FillRect(Rect(0, 0, gif->Width(), gif->Height()));
-                gif->Draw(bitmap->Canvas(), Rect(0, 0, gif->Width(), gif->Height()));
-            } else if (own) {
-                *bitmap = CompositeOverColor(*own, background_);
+            if (!converted_) converted_ = std::make_unique<TBitmap>();
+            if (own) {
+                CompositeOverColorInto(*own, background_, *converted_);
             } else {
-                bitmap->Assign(*graphic);
-                if (bitmap->HasAlpha()) *bitmap = CompositeOverColor(*bitmap, background_);
+                TBitmap drawn;
+                drawn.Assign(*graphic);
+                CompositeOverColorInto(drawn, background_, *converted_);
             }
-            converted_ = std::move(bitmap);
         } catch (const std::exception& e) {
             qCWarning(lcImage) << "cannot show" << graphic->ClassName() << ":" << e.what();
             converted_.reset();
+            return nullptr;
         }
     }
     return converted_.get();
@@ -181,7 +180,7 @@ QRect TImage::PictureRect() const {
     return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 
-bool TImage::PaintDrawing(const TSVGImage& drawing, const QRect& exposed) {
+bool TImage::PaintDrawing(const TScalableDrawing& drawing, const QRect& exposed) {
     const QRect target = PictureRect();
     const QRect visible = exposed.intersected(target);
     if (visible.isEmpty()) return true;
@@ -220,12 +219,13 @@ void TImage::resizeEvent(QResizeEvent* event) {
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
-    if (auto* drawing = dynamic_cast<const TSVGImage*>(picture_.Graphic()); drawing && !drawing->Empty())
+    const TGraphic* graphic = picture_.Graphic();
+    if (const TScalableDrawing* drawing = graphic ? graphic->ScalableDrawing() : nullptr; drawing && !graphic->Empty())
         if (PaintDrawing(*drawing, event->rect())) return;
-    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(picture_.Graphic()); jpeg && !jpeg->Empty()) {
+    if (const TDeferredDecode* deferred = graphic ? graphic->DeferredDecode() : nullptr; deferred && !graphic->Empty()) {
         QPainter painter(this);
         const QRect target = PictureRect();
-        if (firstPaint_->Paint(*jpeg, painter, target, event->rect().intersected(target),
+        if (firstPaint_->Paint(*deferred, painter, target, event->rect().intersected(target),
                                visibleRegion().boundingRect().intersected(target))) {
             StartupMark("picture scaled");
             StartupMark("first paint");

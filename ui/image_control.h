@@ -15,7 +15,7 @@ namespace zapic {
 
 class TBitmap;
 class TFirstPaint;
-class TSVGImage;
+class TScalableDrawing;
 
 enum class TAlign { alNone, alClient };
 
@@ -27,6 +27,12 @@ public:
 
     TPicture& Picture() { return picture_; }
     const TPicture& Picture() const { return picture_; }
+    // Shows `still` in place of the graphic shown, which it hands back: a bitmap, a picture
+    // whose full decode waits for its first paint, or a drawing rendered at the size it is shown.
+    std::unique_ptr<TGraphic> ShowStill(std::unique_ptr<TGraphic> still);
+    // One frame of an animation: copied into the bitmap shown when that has its size already,
+    // so that playing takes no fresh memory.
+    void ShowFrame(const TBitmap& frame);
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
@@ -81,15 +87,15 @@ private:
     QRect PictureRect() const;
     // A drawing is rendered from its description at the size it is shown, so it stays sharp
     // at every zoom; false when it cannot be and the bitmap path should paint instead.
-    bool PaintDrawing(const TSVGImage& drawing, const QRect& exposed);
+    bool PaintDrawing(const TScalableDrawing& drawing, const QRect& exposed);
 
     TPicture picture_;
     TAlign align_ = TAlign::alNone;
     bool autoSize_ = false;
     bool stretch_ = false;
     bool center_ = false;
-    std::unique_ptr<TBitmap> converted_;
-    const TBitmap* decoded_ = nullptr; // a JPEG's own pixels, painted without a copy
+    std::unique_ptr<TBitmap> converted_; // kept between pictures, so that its memory is reused
+    const TBitmap* decoded_ = nullptr;   // the full pixels of a deferred decode, painted without a copy
     bool convertedValid_ = false;
     TBitmapScaler scaler_;
     QImage rendering_;

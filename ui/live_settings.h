@@ -3,6 +3,7 @@
 // them through this view at the moment they need a value, and keep no copy; the dialog itself
 // implements it, so that no window includes another window's header for a setting.
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -12,10 +13,13 @@ class TLiveSettings {
 public:
     virtual ~TLiveSettings() = default;
 
-    // The dialog as a window: the parent of the scanner's own dialogs, and the owner of its
-    // scanner controls ("UseScanner", "srcSelect").
+    // The dialog as a window: the parent of the scanner's own dialogs.
     virtual QWidget* SettingsWindow() = 0;
     virtual bool ScannerEnabled() const = 0;
+    // The scanner controls: `enabledChanged` runs when scanning is switched on or off,
+    // `selectSource` when the source is to be chosen.
+    virtual void WatchScannerControls(std::function<void()> enabledChanged, std::function<void()> selectSource) = 0;
+    virtual void SetSourceSelectEnabled(bool enabled) = 0;
     // The zoom and scroll position stay when the next picture opens.
     virtual bool KeepZoom() const = 0;
     // An animation chosen in the file list plays (else its first frame shows as a still).

@@ -19,7 +19,7 @@ TFileStamp StampOf(const std::string& path) {
 
 int64_t PictureBytes(const TGraphic* graphic) {
     if (!graphic) return 0;
-    if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return int64_t(bitmap->RowBytes()) * bitmap->Height();
+    if (const TBitmap* bitmap = graphic->AsBitmap()) return int64_t(bitmap->RowBytes()) * bitmap->Height();
     return int64_t(graphic->Width()) * graphic->Height() * 4;
 }
 
@@ -52,20 +52,18 @@ int TPreloadCache::Rank(const std::string& path) const {
 int64_t TPreloadCache::HeldLocked() const {
     int64_t bytes = spare_ ? PictureBytes(spare_.get()) : 0;
     for (const Entry& entry : entries_)
-        if (entry.Picture.Graphic) bytes += entry.Bytes;
+        if (entry.Picture.Opened.Still) bytes += entry.Bytes;
     return bytes;
 }
 
 void TPreloadCache::KeepSpare(std::unique_ptr<TGraphic> graphic) {
     // One spare is enough for a window that moves one step at a time.
-    auto* bitmap = dynamic_cast<TBitmap*>(graphic.get());
-    if (!bitmap || spare_ || HeldLocked() + PictureBytes(bitmap) > cap_) return;
-    graphic.release();
-    spare_.reset(bitmap);
+    if (!graphic || !graphic->AsBitmap() || spare_ || HeldLocked() + PictureBytes(graphic.get()) > cap_) return;
+    spare_ = TakeIfBitmap(graphic);
 }
 
 void TPreloadCache::Drop(std::list<Entry>::iterator it) {
-    std::unique_ptr<TGraphic> graphic = std::move(it->Picture.Graphic);
+    std::unique_ptr<TGraphic> graphic = std::move(it->Picture.Opened.Still);
     entries_.erase(it);
     KeepSpare(std::move(graphic));
 }
@@ -102,7 +100,7 @@ std::optional<TPreloaded> TPreloadCache::Take(const std::string& path) {
         return std::nullopt;
     }
     std::optional<TPreloaded> result;
-    if (it->Picture.Graphic && it->Stamp == StampOf(path)) {
+    if (it->Picture.Opened.Still && it->Stamp == StampOf(path)) {
         result = std::move(it->Picture);
         entries_.erase(it);
     } else {
@@ -115,10 +113,10 @@ std::optional<TPreloaded> TPreloadCache::Take(const std::string& path) {
 void TPreloadCache::Keep(const std::string& path, TFileStamp stamp, TPreloaded picture) {
     std::lock_guard lock(mutex_);
     Entry entry{path, stamp, std::move(picture), 0, false};
-    entry.Bytes = PictureBytes(entry.Picture.Graphic.get());
+    entry.Bytes = PictureBytes(entry.Picture.Opened.Still.get());
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.Path == path; });
     if (stamp.Size < 0 || running_ == path || same != entries_.end() || HeldLocked() + entry.Bytes > cap_) {
-        KeepSpare(std::move(entry.Picture.Graphic));
+        KeepSpare(std::move(entry.Picture.Opened.Still));
         return;
     }
     // Held until the next list says whether it is wanted.
@@ -135,12 +133,12 @@ void TPreloadCache::Store(Entry entry) {
     if (same != entries_.end()) Drop(same);
     const int rank = Rank(entry.Path);
     if (rank < 0) {
-        KeepSpare(std::move(entry.Picture.Graphic));
+        KeepSpare(std::move(entry.Picture.Opened.Still));
         return;
     }
     if (entry.Bytes > cap_) entry.Failed = true;
     if (entry.Failed) {
-        KeepSpare(std::move(entry.Picture.Graphic));
+        KeepSpare(std::move(entry.Picture.Opened.Still));
         entries_.push_back(std::move(entry));
         return;
     }
@@ -150,7 +148,7 @@ void TPreloadCache::Store(Entry entry) {
     while (HeldLocked() + entry.Bytes > cap_) {
         auto least = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->Picture.Graphic && Rank(it->Path) > rank &&
+            if (it->Picture.Opened.Still && Rank(it->Path) > rank &&
                 (least == entries_.end() || Rank(it->Path) > Rank(least->Path)))
                 least = it;
         if (least == entries_.end()) break;
@@ -158,7 +156,7 @@ void TPreloadCache::Store(Entry entry) {
     }
     if (HeldLocked() + entry.Bytes > cap_) {
         entry.Crowded = true;
-        KeepSpare(std::move(entry.Picture.Graphic));
+        KeepSpare(std::move(entry.Picture.Opened.Still));
     }
     entries_.push_back(std::move(entry));
 }
@@ -191,7 +189,7 @@ void TPreloadCache::Run() {
         bool stopped = false;
         try {
             entry.Picture = decoder_(path, job);
-            entry.Bytes = PictureBytes(entry.Picture.Graphic.get()) + entry.Picture.Rendering.sizeInBytes();
+            entry.Bytes = PictureBytes(entry.Picture.Opened.Still.get()) + entry.Picture.Rendering.sizeInBytes();
         } catch (const EAbort&) {
             stopped = true;
         } catch (...) {
@@ -219,7 +217,7 @@ void TPreloadCache::WaitIdle() {
 bool TPreloadCache::Holds(const std::string& path) const {
     std::lock_guard lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.Path == path && e.Picture.Graphic; });
+                       [&](const Entry& e) { return e.Path == path && e.Picture.Opened.Still; });
 }
 
 int64_t TPreloadCache::HeldBytes() const {

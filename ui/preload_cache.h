@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/opened_picture.h"
+
 namespace zapic {
 
 class TBitmap;
@@ -33,10 +35,10 @@ struct TFileStamp {
 };
 TFileStamp StampOf(const std::string& path);
 
-// A picture as the window shows it once decoded.
+// A picture as the window shows it once decoded: a still, never an animation (animations are
+// opened to play when they are shown).
 struct TPreloaded {
-    std::unique_ptr<TGraphic> Graphic;
-    bool Damaged = false; // a JPEG of which only a part could be read
+    TOpenedPicture Opened;
     // The picture scaled to the size the window will paint it, when that was known ahead.
     QImage Rendering;
 };

@@ -77,7 +77,7 @@ TEST(WebPAnimation, ComposedFramesDelaysAndLoopCountAsWritten) {
     EXPECT_LT(anim->Frame(1).Area.Width(), w) << "the encoder's sub-frame rectangle is reported";
     // Forward, then back and out of order: each the same canvas, from the cache or, with room
     // for one canvas only, decoded again from the first frame.
-    auto uncached = OpenWebPAnimation(file, w * h * 4);
+    auto uncached = OpenWebPAnimation(TPixelBlock(file.begin(), file.end()), w * h * 4);
     for (TAnimation* a : {anim.get(), uncached.get()})
         for (int i : {0, 1, 2, 3, 1, 0, 3, 2, 2})
             ExpectCanvas(a->Composed(i), frames[size_t(i)], 0, "frame " + std::to_string(i));
@@ -234,7 +234,8 @@ TEST(APNGAnimation, LongAnimationsComposeTheSameFromAnyFrame) {
     const int w = 64, h = 64, n = 40;
     std::vector<TAPNGTestFrame> frames = {SolidFrame(0, 0, w, h, Clear)};
     for (int i = 1; i < n; ++i) frames.push_back(SolidFrame((i * 37) % (w - 8), (i * 53) % (h - 8), 8, 8, 0xFF000000u | uint32_t(i * 6151), i % 3, i % 2));
-    auto anim = OpenAPNGAnimation(TAPNGBuilder(w, h).Animation(frames, 0), 5 * w * h * 4);
+    const std::vector<uint8_t> file = TAPNGBuilder(w, h).Animation(frames, 0);
+    auto anim = OpenAPNGAnimation(TPixelBlock(file.begin(), file.end()), 5 * w * h * 4);
     ASSERT_TRUE(anim);
     std::vector<std::vector<uint32_t>> reference;
     for (int i = 0; i < n; ++i) {

@@ -1,80 +1,64 @@
-// Playing an animation of the true-colour formats into a picture control: its composed
-// canvases, the waits planned from its delays, loops, pause, steps, speed and restart.
+// The one player, run once over an animation of each format (GIF, WebP, APNG) opened through
+// the one road: the composed frames shown in a picture control, the waits planned from the
+// frames' delays, loops, pause, steps both ways, speed and restart.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/animation.h"
+#include "formats/open_picture.h"
 #include "platform/bitmap.h"
+#include "tests/support/animation_files.h"
 #include "ui/animation_player.h"
 #include "ui/image_control.h"
 
 namespace zapic {
 namespace {
 
-// Three 2 x 1 canvases, canvas i all in Colours[i], opaque.
-const TColor Colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)};
+using test::TAnimationFormat;
 
-class FakeAnimation : public TAnimation {
-public:
-    FakeAnimation(std::vector<int> delays, int loops) : loops_(loops) {
-        for (size_t i = 0; i < delays.size(); ++i) {
-            TAnimationFrame frame;
-            frame.DelayMs = delays[i];
-            frame.Area = Rect(0, 0, 2, 1);
-            frame.Disposal = TFrameDisposal::fdBackground;
-            frames_.push_back(frame);
-        }
-        canvas_.SetAlphaFormat(TAlphaFormat::afDefined);
-    }
-    const char* FormatName() const override { return "Fake"; }
-    int Width() const override { return 2; }
-    int Height() const override { return 1; }
-    int LoopCount() const override { return loops_; }
-    int FrameCount() const override { return int(frames_.size()); }
-    const TAnimationFrame& Frame(int index) const override { return frames_.at(size_t(index)); }
-    const TBitmap& Composed(int index) override {
-        ++composed;
-        const TColor c = Colours[index % 3];
-        for (int x = 0; x < 2; ++x) {
-            uint8_t* p = canvas_.ScanLine(0) + 4 * x;
-            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c), p[3] = 255;
-        }
-        canvas_.NotifyChanged();
-        return canvas_;
-    }
-    int composed = 0;
+// Frame i of the test animation fills its 4 x 2 canvas with Colours[i].
+const uint32_t Colours[] = {0xC80000, 0x00C800, 0x0000C8};
 
-private:
-    int loops_;
-    std::vector<TAnimationFrame> frames_;
-    TBitmap canvas_{2, 1, TPixelFormat::pf32bit};
-};
+TColor Colour(int frame) {
+    const uint32_t c = Colours[frame];
+    return RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+}
 
-class AnimationPlayback : public ::testing::Test {
+class OnePlayer : public ::testing::TestWithParam<TAnimationFormat> {
 protected:
-    TColor Shown() { return image.Picture().Bitmap().PixelColor(1, 0); }
+    // Delays 100, 10 and 500 ms: played as 100, 30 (the least a frame plays) and 500.
+    void Attach(int loops) {
+        const std::vector<uint8_t> file = test::AnimationFile(GetParam(), 4, 2, {Colours[0], Colours[1], Colours[2]},
+                                                              {100, 10, 500}, loops);
+        TOpenedPicture opened =
+            OpenPictureBytes(TPixelBlock(file.begin(), file.end()), "anim" + test::Extension(GetParam()));
+        ASSERT_TRUE(opened.Animation);
+        ASSERT_EQ(opened.Animation->FrameCount(), 3);
+        image.ShowStill(std::move(opened.Still));
+        player.AttachAnimation(std::move(opened.Animation), image);
+        ASSERT_TRUE(player.Attached());
+    }
+    TColor Shown() { return image.Picture().Graphic()->AsBitmap()->PixelColor(1, 1); }
     TImage image;
     TAnimationPlayer player;
 };
 
-TEST_F(AnimationPlayback, PlaysItsLoopsWithTheWaitsItsDelaysAndSpeedAsk) {
-    auto owned = std::make_unique<FakeAnimation>(std::vector<int>{0, 10, 50}, 2);
-    player.AttachAnimation(std::move(owned), image);
-    ASSERT_TRUE(player.Attached());
-    EXPECT_FALSE(player.IsGIF());
-    EXPECT_EQ(Shown(), Colours[0]);
+TEST_P(OnePlayer, PlaysItsLoopsWithTheWaitsItsDelaysAndSpeedAsk) {
+    Attach(2);
+    EXPECT_EQ(Shown(), Colour(0));
     EXPECT_EQ(player.PlannedWaitMs(), 100);
+    EXPECT_EQ(player.LoopCount(), 2);
     EXPECT_EQ(player.Facts(1).DelayMs, 10);
-    EXPECT_EQ(player.Facts(1).Disposal, 2);
+    EXPECT_EQ(player.Facts(1).Area, QRect(0, 0, 4, 2));
+    const TGraphic* shown = image.Picture().Graphic();
 
     player.FrameDue();
-    EXPECT_EQ(Shown(), Colours[1]);
+    EXPECT_EQ(Shown(), Colour(1));
     EXPECT_EQ(player.PlannedWaitMs(), 30);
     player.SetSpeedPercent(200);
     EXPECT_EQ(player.PlannedWaitMs(), 15) << "a new speed plans the wait under way again";
     player.FrameDue();
-    EXPECT_EQ(player.PlannedWaitMs(), 25);
+    EXPECT_EQ(player.PlannedWaitMs(), 250);
     player.SetSpeedPercent(1000);
     EXPECT_EQ(player.SpeedPercent(), TAnimationPlayer::MaxSpeed);
     player.SpeedStep(-1);
@@ -90,38 +74,56 @@ TEST_F(AnimationPlayback, PlaysItsLoopsWithTheWaitsItsDelaysAndSpeedAsk) {
     player.FrameDue();
     EXPECT_TRUE(player.Finished());
     EXPECT_EQ(player.CurrentFrame(), 2);
-    EXPECT_EQ(Shown(), Colours[2]);
+    EXPECT_EQ(Shown(), Colour(2));
     EXPECT_EQ(player.PlannedWaitMs(), -1);
 
     player.Restart();
     EXPECT_FALSE(player.Finished());
     EXPECT_EQ(player.Loop(), 1);
-    EXPECT_EQ(Shown(), Colours[0]);
+    EXPECT_EQ(Shown(), Colour(0));
     EXPECT_EQ(player.PlannedWaitMs(), 100);
-    EXPECT_TRUE(player.Attached()) << "each frame goes into the same bitmap";
+    EXPECT_EQ(image.Picture().Graphic(), shown) << "every frame goes into the same bitmap";
+    EXPECT_TRUE(player.Attached());
 
     image.Picture().SetGraphic(nullptr);
     EXPECT_FALSE(player.Attached()) << "another picture ends the play";
 }
 
-TEST_F(AnimationPlayback, PausedItStepsBothWaysAndPlansNoWait) {
-    player.AttachAnimation(std::make_unique<FakeAnimation>(std::vector<int>{40, 40, 40}, 0), image);
+TEST_P(OnePlayer, PausedEachStepMovesExactlyOneFrameEitherWay) {
+    Attach(0);
     player.SetPaused(true);
     EXPECT_EQ(player.PlannedWaitMs(), -1);
-    player.StepFrame(-1);
-    EXPECT_EQ(player.CurrentFrame(), 2);
-    EXPECT_EQ(Shown(), Colours[2]);
-    player.StepFrame(+1); // on into the next loop: an endless animation never finishes
-    EXPECT_EQ(player.CurrentFrame(), 0);
-    EXPECT_EQ(player.Loop(), 2);
+    // Five steps back from the first frame, as fast as keys repeat: each lands one frame back.
+    const int expected[] = {2, 1, 0, 2, 1};
+    for (int step : expected) {
+        player.StepFrame(-1);
+        EXPECT_EQ(player.CurrentFrame(), step);
+        EXPECT_EQ(Shown(), Colour(step));
+    }
+    player.StepFrame(+1);
+    player.StepFrame(+1);
+    EXPECT_EQ(player.CurrentFrame(), 0) << "on into the next loop: an endless animation never finishes";
     EXPECT_FALSE(player.Finished());
     player.ShowFrame(1);
-    EXPECT_EQ(Shown(), Colours[1]);
+    EXPECT_EQ(Shown(), Colour(1));
     EXPECT_TRUE(player.Paused());
     EXPECT_EQ(player.PlannedWaitMs(), -1);
     player.SetPaused(false);
-    EXPECT_EQ(player.PlannedWaitMs(), 40);
+    EXPECT_EQ(player.PlannedWaitMs(), 30);
 }
+
+TEST_P(OnePlayer, TheTimelinesSmallPicturesAreTheComposedFrames) {
+    Attach(0);
+    for (int i = 0; i < 3; ++i) {
+        const QImage small = player.Thumbnail(i, QSize(8, 8));
+        ASSERT_EQ(small.size(), QSize(8, 4)) << i;
+        EXPECT_EQ(small.pixelColor(4, 2), QColor(Colours[i] >> 16, (Colours[i] >> 8) & 0xFF, Colours[i] & 0xFF)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, OnePlayer,
+                         ::testing::Values(TAnimationFormat::GIF, TAnimationFormat::WebP, TAnimationFormat::APNG),
+                         [](const auto& info) { return std::string(test::FormatLabel(info.param)); });
 
 } // namespace
 } // namespace zapic

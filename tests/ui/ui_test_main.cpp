@@ -4,15 +4,13 @@
 
 #include <QApplication>
 
-#include "gif/gif_register.h"
-#include "platform/register_formats.h"
+#include "formats/register_picture_formats.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    zapic::RegisterPlatformFormats();
-    zapic::RegisterGIFImage();
+    zapic::RegisterPictureFormats();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
