@@ -1,6 +1,7 @@
-// Animated GIFs chosen in the file list: the "Play animations" option, and the player bar's
-// pause, frame steps, speed and restart driving the GIF's painter. Time moves only by the
-// waits the painter plans, so the tests see exactly what it plans.
+// Animated GIFs chosen in the file list: the "Play animations" option, the player built with
+// the first animation, and the player bar's and keys' pause, frame steps, speed, restart and
+// timeline in the window. Frames are moved on by calling the player's timer tick, so the tests
+// see exactly the waits it plans.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,19 +13,14 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <chrono>
-#include <mutex>
 #include <vector>
 
 #include "config/setup_form.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_image.h"
-#include "gif/gif_painter.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
-#include "platform/thread.h"
-#include "tests/gif/recording_clock.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/animation_player.h"
 #include "ui/directory_list_box.h"
@@ -35,8 +31,6 @@
 
 namespace zapic {
 namespace {
-
-using test::RecordingClock;
 
 const TColor Colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
 
@@ -67,14 +61,7 @@ void WriteGIF(const QString& path, const std::vector<int>& delays, int loopCount
 
 class AnimationPlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        SetPainterClock(&clock);
-    }
-    void TearDown() override {
-        program.reset(); // its GIF stops its painter while the clock still lives
-        SetPainterClock(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     TMainForm& form() { return program->form(); }
     TAnimationPlayer& player() { return *form().Player1; }
     void open(const char* name, bool playAnimations = true) {
@@ -88,28 +75,19 @@ protected:
         ASSERT_GE(index, 0);
         form().RzFileListBox1->SetItemIndex(index);
     }
-    // Serves the painter's synchronised calls until done() or five seconds have passed.
-    template <class F>
-    bool ServeUntil(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            CheckSynchronize(5);
-        }
-        return true;
-    }
-    void Serve(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) CheckSynchronize(5);
+    // The frame timer's ticks, as many as it takes to reach `frame`, at most `limit`.
+    bool TickTo(int frame, int limit = 20) {
+        for (int i = 0; i < limit && player().CurrentFrame() != frame; ++i) player().FrameDue();
+        return player().CurrentFrame() == frame;
     }
     TColor ShownColour() {
-        auto* gif = dynamic_cast<TGIFImage*>(form().Image1->Picture().Graphic());
-        return gif && gif->ScreenBitmapCache() ? gif->ScreenBitmapCache()->PixelColor(1, 1) : clNone;
+        const TGraphic* shown = form().Image1->Picture().Graphic();
+        const TBitmap* bitmap = shown ? shown->AsBitmap() : nullptr;
+        return bitmap ? bitmap->PixelColor(1, 1) : clNone;
     }
     void key(Qt::Key k) { QTest::keyClick(form().ScrollBox1, k); }
 
     QTemporaryDir dir;
-    RecordingClock clock;
     std::unique_ptr<test::Program> program;
 };
 
@@ -121,20 +99,16 @@ TEST_F(AnimationPlayerTest, PlayAnimationsOnPlaysTheChosenGIFOffShowsItsFirstFra
         EXPECT_TRUE(program->services.Messages.empty());
         EXPECT_EQ(form().NaturalWidth, 4);
         EXPECT_EQ(form().NaturalHeight, 2);
-        TGraphic* shown = form().Image1->Picture().Graphic();
         if (on) {
-            ASSERT_NE(dynamic_cast<TGIFImage*>(shown), nullptr);
             ASSERT_NE(form().Player1, nullptr);
             EXPECT_TRUE(player().Attached());
             EXPECT_FALSE(form().PlayerBar1->isHidden());
             EXPECT_EQ(player().FrameCount(), 3);
-            ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 2; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player().CurrentFrame() == 2; }, 5000)) << "it plays by itself";
             EXPECT_EQ(ShownColour(), Colours[2]);
             EXPECT_EQ(form().PlayerBar1->FrameLabel->text(), QStringLiteral("Frame 3 / 3"));
         } else {
-            auto* still = dynamic_cast<TBitmap*>(shown);
-            ASSERT_NE(still, nullptr);
-            EXPECT_EQ(still->PixelColor(1, 1), Colours[0]);
+            EXPECT_EQ(ShownColour(), Colours[0]);
             EXPECT_EQ(form().Player1, nullptr) << "nothing plays, so no player is built";
             EXPECT_EQ(form().PlayerBar1, nullptr);
         }
@@ -167,55 +141,54 @@ TEST_F(AnimationPlayerTest, ThePlayerIsBuiltWithTheFirstAnimationAndItsKeysWaitF
     EXPECT_TRUE(form().PlayerBar1->isHidden());
 }
 
-TEST_F(AnimationPlayerTest, SpeedPauseAndFrameStepsDriveThePainter) {
+TEST_F(AnimationPlayerTest, SpeedPauseAndFrameStepsDriveThePlayer) {
     WriteGIF(dir.filePath("anim.gif"), {10, 2, 50}, 0);
     open("anim.gif");
     ASSERT_TRUE(player().Attached());
-    // Twice faster: 150 %, then 200 %; the first frame's 10 units of 12 ms wait half as long.
+    // A GIF plays at the pace it states: 10 hundredths are 100 ms; 2 plays as the least, 30.
+    EXPECT_EQ(player().PlannedWaitMs(), 100);
+    // Twice faster: 150 %, then 200 %.
     form().PlayerBar1->FasterButton->click();
     form().PlayerBar1->FasterButton->click();
     EXPECT_EQ(player().SpeedPercent(), 200);
     EXPECT_EQ(form().PlayerBar1->SpeedResetButton->text(), QStringLiteral("200 %"));
-    ASSERT_TRUE(ServeUntil([&] { return clock.Waits().size() >= 3; }));
-    std::vector<int> waits = clock.Waits();
-    waits.resize(3);
-    EXPECT_EQ(waits, (std::vector<int>{60, 18, 300}));
+    std::vector<int> waits;
+    for (int i = 0; i < 3; ++i) {
+        waits.push_back(player().PlannedWaitMs());
+        player().FrameDue();
+    }
+    EXPECT_EQ(waits, (std::vector<int>{50, 15, 250}));
 
     key(Qt::Key_K);
     EXPECT_TRUE(player().Paused());
-    ASSERT_TRUE(ServeUntil([&] {
-        const std::vector<int> w = clock.Waits();
-        return !w.empty() && w.back() == -1;
-    }));
+    EXPECT_EQ(player().PlannedWaitMs(), -1);
     const int held = player().CurrentFrame();
-    Serve(100);
-    EXPECT_EQ(player().CurrentFrame(), held);
     EXPECT_EQ(ShownColour(), Colours[held]);
     EXPECT_TRUE(form().PlayerBar1->NextFrameButton->isEnabled());
 
     key(Qt::Key_Period);
     const int next = (held + 1) % 3;
-    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == next; }));
+    EXPECT_EQ(player().CurrentFrame(), next);
     EXPECT_EQ(ShownColour(), Colours[next]);
     key(Qt::Key_Comma);
-    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == held; }));
+    EXPECT_EQ(player().CurrentFrame(), held);
     EXPECT_EQ(ShownColour(), Colours[held]);
     EXPECT_TRUE(player().Paused());
 
     // Back to normal speed and playing on.
     form().PlayerBar1->SpeedResetButton->click();
-    clock.Forget();
     key(Qt::Key_P);
     EXPECT_FALSE(player().Paused());
-    ASSERT_TRUE(ServeUntil([&] { return clock.Waits().size() >= 3; }));
-    for (int wait : clock.Waits()) EXPECT_TRUE(wait == 120 || wait == 36 || wait == 600) << wait;
+    const int expected[] = {100, 30, 500};
+    EXPECT_EQ(player().PlannedWaitMs(), expected[held]);
 }
 
 TEST_F(AnimationPlayerTest, AFinishedAnimationRestartsFromItsFirstLoop) {
     WriteGIF(dir.filePath("twice.gif"), {5, 5, 5}, 2);
     open("twice.gif");
     TPlayerBar& bar = *form().PlayerBar1;
-    ASSERT_TRUE(ServeUntil([&] { return player().Finished(); }));
+    for (int i = 0; i < 10 && !player().Finished(); ++i) player().FrameDue();
+    ASSERT_TRUE(player().Finished());
     EXPECT_EQ(player().Loop(), 2);
     EXPECT_EQ(player().CurrentFrame(), 2);
     EXPECT_EQ(ShownColour(), Colours[2]);
@@ -227,7 +200,7 @@ TEST_F(AnimationPlayerTest, AFinishedAnimationRestartsFromItsFirstLoop) {
     EXPECT_EQ(player().Loop(), 1);
     EXPECT_EQ(bar.LoopLabel->text(), QStringLiteral("Loop 1 / 2"));
     EXPECT_FALSE(bar.RestartButton->isEnabled());
-    ASSERT_TRUE(ServeUntil([&] { return player().Finished(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player().Finished(); }, 5000)) << "two loops of 50 ms frames";
     EXPECT_EQ(player().Loop(), 2);
 }
 
@@ -247,13 +220,13 @@ TEST_F(AnimationPlayerTest, ChoosingAFrameInTheTimelinePausesOnItsComposedScreen
     EXPECT_EQ(second->text(5), QStringLiteral("4 x 2"));
     EXPECT_FALSE(second->icon(0).isNull());
 
-    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 3; }));
+    ASSERT_TRUE(TickTo(3));
     timeline->setCurrentItem(second);
     EXPECT_TRUE(player().Paused());
-    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 1; }));
+    EXPECT_EQ(player().CurrentFrame(), 1);
     EXPECT_EQ(ShownColour(), Colours[1]);
     timeline->setCurrentItem(timeline->topLevelItem(3));
-    ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 3; }));
+    EXPECT_EQ(player().CurrentFrame(), 3);
     EXPECT_EQ(ShownColour(), Colours[3]);
 }
 

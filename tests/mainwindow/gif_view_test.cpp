@@ -1,5 +1,5 @@
-// GIF files in the main window: a click in the file list shows the first frame as a still
-// (an animation does so with "Play animations" off).
+// GIF files in the main window: a click in the file list shows the first frame as a still (an
+// animation does so with "Play animations" off), its transparency over the pane's colour.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -102,18 +102,34 @@ TEST_F(GIFViewTest, ClickedGIFShowsItsFirstFrame) {
     }
 }
 
-TEST_F(GIFViewTest, SmallFirstFrameIsShownOnAWhiteScreen) {
-    write("small.gif", MakeGIF(6, 4, {{{2, 1, 2, 2}, {2, 2, 2, 2}}}));
+TEST_F(GIFViewTest, WhatTheFirstFrameLeavesTransparentShowsThePaneColour) {
+    // A 6 x 4 screen whose one 2 x 2 frame is blue, and a frame whose black (index 3) is its
+    // transparent colour: around the first and through the second the pane shows, as for PNG.
+    QByteArray small = MakeGIF(6, 4, {{{2, 1, 2, 2}, {2, 2, 2, 2}}});
+    QByteArray holes = MakeGIF(2, 1, {{{0, 0, 2, 1}, {3, 0}}});
+    holes.insert(13 + 12, QByteArray("\x21\xF9\x04\x01\x00\x00\x03\x00", 8)); // transparent index 3
+    write("small.gif", small);
+    write("holes.gif", holes);
     test::Program p;
+    const TColor pane = p.form().Image1->BackgroundColor();
+    ASSERT_NE(pane, clWhite);
     clickFile(p, "small.gif");
     EXPECT_TRUE(p.services.Messages.empty());
     EXPECT_EQ(p.form().NaturalWidth, 6);
     EXPECT_EQ(p.form().NaturalHeight, 4);
-    TBitmap& shown = p.form().Image1->Picture().Bitmap();
-    EXPECT_EQ(shown.PixelColor(0, 0), clWhite);
-    EXPECT_EQ(shown.PixelColor(5, 3), clWhite);
-    EXPECT_EQ(shown.PixelColor(2, 1), RGB(0, 0, 255));
-    EXPECT_EQ(shown.PixelColor(3, 2), RGB(0, 0, 255));
+    const TBitmap* shown = p.form().Image1->DisplayBitmap();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->PixelColor(0, 0), pane);
+    EXPECT_EQ(shown->PixelColor(5, 3), pane);
+    EXPECT_EQ(shown->PixelColor(2, 1), RGB(0, 0, 255));
+    EXPECT_EQ(shown->PixelColor(3, 2), RGB(0, 0, 255));
+
+    clickFile(p, "holes.gif");
+    EXPECT_TRUE(p.services.Messages.empty());
+    shown = p.form().Image1->DisplayBitmap();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->PixelColor(0, 0), pane) << "the transparent colour is not painted";
+    EXPECT_EQ(shown->PixelColor(1, 0), RGB(255, 0, 0));
 }
 
 TEST_F(GIFViewTest, DamagedGIFIsReportedLikeAnyBrokenFile) {

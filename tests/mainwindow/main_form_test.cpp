@@ -264,7 +264,7 @@ TEST_F(MainFormTest, ADropThatDoesNotOpenGivesItsMessageAndKeepsThePicture) {
     EXPECT_EQ(p.form().windowTitle(), "Zapic - " + path("shown.jpg") + " (dropped file)");
     const TGraphic* shown = p.form().Image1->Picture().Graphic();
     ASSERT_NE(shown, nullptr);
-    EXPECT_STREQ(shown->ClassName(), "TJPEGImage");
+    EXPECT_EQ(shown->Width(), 50);
 
     // A damaged JPEG, text, and a format known but not shown: each with its own message.
     writeFile("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is not really a JPEG", 30));

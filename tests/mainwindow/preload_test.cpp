@@ -210,7 +210,9 @@ TEST(PreloadCacheTest, HeldPicturesStayUnderTheCapTheLeastWantedGivingWay) {
     TPreloadCache cache(
         [](const std::string& path, TPreloadJob&) {
             const int side = path == "big" ? 887 : 512;
-            return TPreloaded{std::make_unique<TBitmap>(side, side, TPixelFormat::pf32bit), false};
+            TPreloaded picture;
+            picture.Opened.Still = std::make_unique<TBitmap>(side, side, TPixelFormat::pf32bit);
+            return picture;
         },
         MiB * 5 / 2);
     struct Step {

@@ -1,6 +1,6 @@
-// Animated slides: a GIF plays through its painter (on an injected clock whose waits pass at
-// once), an APNG through the player's frame timer; the player bar comes over the stage only at
-// the bottom edge; the player's keys work where the show has no use for keys.
+// Animated slides: a GIF and an APNG play through the player's frame timer; the player bar comes
+// over the stage only at the bottom edge; the player's keys work where the show has no use for
+// keys.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -19,13 +19,10 @@
 #include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_image.h"
-#include "gif/gif_painter.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
-#include "platform/thread.h"
 #include "slideshow/slide_show_form.h"
-#include "tests/gif/recording_clock.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "tests/platform/animation_fixtures.h"
 #include "ui/animation_player.h"
@@ -35,8 +32,6 @@
 
 namespace zapic {
 namespace {
-
-using test::RecordingClock;
 
 const TColor Colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 const uint32_t Argb[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
@@ -83,13 +78,11 @@ protected:
         ASSERT_TRUE(pictures.isValid());
         ASSERT_TRUE(programDir.isValid());
         QFile::copy(test::BinDir() + QStringLiteral("/liblangres.so"), programDir.filePath(QStringLiteral("liblangres.so")));
-        SetPainterClock(&clock);
         p = std::make_unique<test::Program>(TStartup{programDir.path(), QString()});
     }
     void TearDown() override {
         if (form().isVisible()) form().close();
-        p.reset(); // a GIF stops its painter while the clock still lives
-        SetPainterClock(nullptr);
+        p.reset();
     }
     TSlideShowForm& form() { return *p->windows->Forms().SlideShowForm; }
     TAnimationPlayer& player() { return *form().Player1; }
@@ -105,28 +98,18 @@ protected:
         // The first slide comes on the first tick; the control is hidden until then.
         ASSERT_TRUE(QTest::qWaitFor([&] { return form().Image1->isVisible(); }, 2000));
     }
-    // Serves the painter's synchronised calls and the frame timer until done() or 5 s.
+    // Serves the frame timer until done() or 5 s.
     template <class F>
     bool ServeUntil(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            CheckSynchronize(5);
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-    TColor GIFColour() {
-        auto* gif = dynamic_cast<TGIFImage*>(form().Image1->Picture().Graphic());
-        return gif && gif->ScreenBitmapCache() ? gif->ScreenBitmapCache()->PixelColor(20, 10) : clNone;
+        return QTest::qWaitFor(done, 5000);
     }
     TColor StillColour() {
-        auto* still = dynamic_cast<TBitmap*>(form().Image1->Picture().Graphic());
+        const TGraphic* shown = form().Image1->Picture().Graphic();
+        const TBitmap* still = shown ? shown->AsBitmap() : nullptr;
         return still ? still->PixelColor(20, 10) : clNone;
     }
 
     QTemporaryDir pictures, programDir;
-    RecordingClock clock;
     std::unique_ptr<test::Program> p;
 };
 
@@ -143,14 +126,14 @@ TEST_F(SlideShowPlayerTest, AnimatedSlidesPlayAndTheBarComesOnlyAtTheBottomEdge)
         start(true, true, folder);
         ASSERT_NE(form().Player1, nullptr);
         ASSERT_TRUE(player().Attached());
-        EXPECT_EQ(player().IsGIF(), isGIF);
+        EXPECT_STREQ(player().Animation()->FormatName(), isGIF ? "GIF" : "APNG");
         EXPECT_EQ(player().FrameCount(), 3);
         if (isGIF) {
-            // Two loops on the instant clock, then the last frame stays.
+            // Two loops of 50 ms frames, then the last frame stays.
             ASSERT_TRUE(ServeUntil([&] { return player().Finished(); }));
             EXPECT_EQ(player().Loop(), 2);
             EXPECT_EQ(player().CurrentFrame(), 2);
-            EXPECT_EQ(GIFColour(), Colours[2]);
+            EXPECT_EQ(StillColour(), Colours[2]);
         } else {
             ASSERT_TRUE(ServeUntil([&] { return player().CurrentFrame() == 2; }));
             EXPECT_EQ(StillColour(), Colours[2]);
@@ -228,7 +211,7 @@ TEST_F(SlideShowPlayerTest, PlayerKeysWorkInTheAutomaticShowAndAdvanceTheManualO
     QTest::keyClick(&form(), Qt::Key_K);
     EXPECT_EQ(form().Label1->text(), QStringLiteral("2 / 2"));
     ASSERT_TRUE(player().Attached());
-    EXPECT_TRUE(player().IsGIF());
+    EXPECT_STREQ(player().Animation()->FormatName(), "GIF");
     EXPECT_FALSE(player().Paused());
 }
 
