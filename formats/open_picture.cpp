@@ -106,7 +106,10 @@ TOpenedPicture OpenPictureBytes(TPixelBlock bytes, const std::string& name, TOpe
     if (format.countFrames) opened.FrameCount = std::max(1, format.countFrames(bytes.data(), bytes.size()));
     if (opened.FrameCount > 1 && options.PlayAnimations && format.openAnimation) {
         opened.Animated = true;
-        if (options.CountAnimationsOnly) return opened;
+        if (options.CountAnimationsOnly) {
+            opened.Bytes = std::move(bytes);
+            return opened;
+        }
         std::unique_ptr<TAnimation> animation;
         try {
             animation = format.openAnimation(std::move(bytes));

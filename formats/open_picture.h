@@ -18,8 +18,8 @@ class TBitmap;
 struct TOpenOptions {
     // An animation opens to play; without, its first frame is the still.
     bool PlayAnimations = true;
-    // A picture that would play is only counted (Animated, no still, no animation): for
-    // looking ahead, where the window opens animations itself when they are shown.
+    // A picture that would play is only counted (Animated, no still, no animation, its bytes
+    // kept): for looking ahead, where the window opens animations itself when they are shown.
     bool CountAnimationsOnly = false;
     // A JPEG of at least this many pixels is not decoded now: its still decodes at the first
     // paint, from a quick reduced decode first. 0: every picture decodes now.

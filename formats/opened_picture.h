@@ -7,6 +7,7 @@
 #include "platform/animation.h"
 #include "platform/graphic.h"
 #include "platform/picture_warning.h"
+#include "platform/pixel_block.h"
 
 namespace zapic {
 
@@ -26,6 +27,9 @@ struct TOpenedPicture {
     std::unique_ptr<TGraphic> Still;
     // The animation to play, its first frame being the still.
     std::unique_ptr<TAnimation> Animation;
+    // The file's bytes, kept when an animation was only counted: opening it to play later
+    // (OpenPictureBytes) reads no file again.
+    TPixelBlock Bytes;
     TPictureWarnings Warnings;
 
     // Part of the picture could not be read.

@@ -454,20 +454,23 @@ void TMainForm::FormCreate() {
 void TMainForm::FormShow() {
     FullScreen = false;
     setWindowTitle(QStringLiteral("Zapic - ") + Text(7));
-    if (!firstArgument_.isEmpty() && CommandLinePending) {
-        OpenCommandLine();
-        qCInfo(lcStartup).noquote() << "shown:" << CurrentFile << NaturalWidth << "x" << NaturalHeight;
-    }
-    if (!SettingsLoaded) {
+    // The settings come first, so that the picture named on the command line is opened, zoomed
+    // and painted once, as they say.
+    const bool firstShow = !SettingsLoaded;
+    if (firstShow) {
         LoadSettings();
         StartupMark("settings read");
-        PrepareFirstPaint();
         SettingsLoaded = true;
         const bool scanner = forms_.Settings && forms_.Settings->ScannerEnabled();
         Aquire1->setEnabled(scanner);
         AquireButton->setEnabled(scanner);
         if (Links.ConnectScanCommands) Links.ConnectScanCommands();
     }
+    if (!firstArgument_.isEmpty() && CommandLinePending) {
+        OpenCommandLine();
+        qCInfo(lcStartup).noquote() << "shown:" << CurrentFile << NaturalWidth << "x" << NaturalHeight;
+    }
+    if (firstShow) PrepareFirstPaint();
     if (startFolderPending_)
         QTimer::singleShot(0, this, [this] { Guarded([&] { ListStartFolder(); }); });
 }
@@ -485,7 +488,7 @@ void TMainForm::ListStartFolder() {
 }
 
 void TMainForm::ListLastFolder(const QString& folder) {
-    if (shownFolder_) return;
+    if (shownFolder_ || (CommandLinePending && !firstArgument_.isEmpty())) return;
     RzDirectoryListBox1->SetDirectory(folder);
     startFolderPending_ = false;
     StartupMark("last folder listed");

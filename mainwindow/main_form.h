@@ -11,7 +11,7 @@
 #include <utility>
 #include <string>
 
-#include "formats/opened_picture.h"
+#include "formats/open_picture.h"
 #include "ui/forms.h"
 
 class QAction;
@@ -193,9 +193,9 @@ public:
     QString BadPictureText(const std::exception& error, int fallback) const;
     // Opens the file into Image1 by the decoder its content asks for.
     void LoadPicture(const std::string& name);
-    // The file opened as the image pane shows it: an animation to play when animations play,
-    // a large JPEG left to decode at its first paint.
-    TOpenedPicture OpenForPane(const std::string& name) const;
+    // How the image pane opens a picture: an animation to play when animations play, a large
+    // JPEG left to decode at its first paint.
+    TOpenOptions PaneOpenOptions() const;
     // Puts an opened picture on the pane (its animation to the player) and tells its damage.
     void ShowOpened(TOpenedPicture picture);
     // Runs a command handler; a failure it does not catch goes to the application's error box.

@@ -57,14 +57,14 @@ QString TMainForm::BadPictureText(const std::exception& error, int fallback) con
     return Text(fallback);
 }
 
-TOpenedPicture TMainForm::OpenForPane(const std::string& name) const {
+TOpenOptions TMainForm::PaneOpenOptions() const {
     TOpenOptions options;
     options.PlayAnimations = PlayAnimations();
     // A picture with at least twice the pane's pixels is painted first from a quick decode of
     // what the pane shows; the full decode follows behind.
     const QSize view = ScrollBox1->viewport()->size();
     options.DeferDecodeFromPixels = 2 * std::max<int64_t>(int64_t(view.width()) * view.height(), 1);
-    return OpenPicture(name, std::move(options));
+    return options;
 }
 
 void TMainForm::ShowOpened(TOpenedPicture picture) {
@@ -82,7 +82,7 @@ void TMainForm::ShowOpened(TOpenedPicture picture) {
 
 void TMainForm::LoadPicture(const std::string& name) {
     if (ShowPreloaded(name)) return;
-    ShowOpened(OpenForPane(name));
+    ShowOpened(OpenPicture(name, PaneOpenOptions()));
 }
 
 void TMainForm::LoadFile() {
@@ -133,7 +133,7 @@ void TMainForm::OpenCommandLine() {
     try {
         CurrentFile = firstArgument_;
         SetWindowIconByName("MAINICON");
-        ShowOpened(OpenForPane(localName(CurrentFile)));
+        ShowOpened(OpenPicture(localName(CurrentFile), PaneOpenOptions()));
         StartupMark("picture decoded");
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
         ListFolderOf(CurrentFile);
@@ -151,7 +151,7 @@ void TMainForm::FileDrag1Drop(QObject*) {
     checkSaveState();
     const QString path = FileDrag1->Files().first();
     try {
-        ShowOpened(OpenForPane(localName(path)));
+        ShowOpened(OpenPicture(localName(path), PaneOpenOptions()));
         setWindowTitle(QStringLiteral("Zapic - ") + path + Text(8));
         ImageUnsaved = false;
         ListFolderOf(path);

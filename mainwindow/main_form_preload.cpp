@@ -131,12 +131,15 @@ bool TMainForm::ShowPreloaded(const std::string& name) {
     p.ShownStamp = StampOf(name);
     p.ShownGraphic = nullptr;
     std::optional<TPreloaded> picture = p.Cache.Take(name);
-    if (!picture || !picture->Opened.Still) {
+    if (!picture || !HoldsPicture(*picture)) {
         qCDebug(lcPreload) << "decoded on the spot:" << name.c_str();
         return false;
     }
     qCDebug(lcPreload) << "shown from its preload:" << name.c_str();
-    ShowOpened(std::move(picture->Opened));
+    if (picture->Opened.Still)
+        ShowOpened(std::move(picture->Opened));
+    else // an animation, counted ahead: opened to play from the bytes read then
+        ShowOpened(OpenPictureBytes(std::move(picture->Opened.Bytes), name, PaneOpenOptions()));
     p.Rendering = std::move(picture->Rendering);
     return true;
 }

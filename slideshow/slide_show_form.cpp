@@ -256,6 +256,13 @@ bool TSlideShowForm::LoadSlide(int index) {
             ShowSlide(ready->Opened);
             Image1->AdoptRendering(std::move(ready->Rendering));
             return true;
+        } else if (ready && HoldsPicture(*ready)) {
+            // An animation counted ahead: opened to play from the bytes read then.
+            TOpenOptions options;
+            options.PlayAnimations = PlayAnimations();
+            TOpenedPicture slide = OpenPictureBytes(std::move(ready->Opened.Bytes), name, std::move(options));
+            ShowSlide(slide);
+            return true;
         }
         // Decoded now, while the previous slide still shows: damaged data fails the load before
         // anything changes. A JPEG is scaled for the stage on another core while it decodes.

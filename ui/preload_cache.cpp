@@ -23,6 +23,11 @@ int64_t PictureBytes(const TGraphic* graphic) {
     return int64_t(graphic->Width()) * graphic->Height() * 4;
 }
 
+int64_t PreloadedBytes(const TPreloaded& picture) {
+    return PictureBytes(picture.Opened.Still.get()) + int64_t(picture.Opened.Bytes.size()) +
+           picture.Rendering.sizeInBytes();
+}
+
 QImage ScaledOnThisThread(const TBitmap& bitmap, QSize size) {
     TBitmapScaler scaler;
     const int rows = scaler.Prepare(bitmap, size, QRect(QPoint(0, 0), size), 1);
@@ -52,7 +57,7 @@ int TPreloadCache::Rank(const std::string& path) const {
 int64_t TPreloadCache::HeldLocked() const {
     int64_t bytes = spare_ ? PictureBytes(spare_.get()) : 0;
     for (const Entry& entry : entries_)
-        if (entry.Picture.Opened.Still) bytes += entry.Bytes;
+        if (HoldsPicture(entry.Picture)) bytes += entry.Bytes;
     return bytes;
 }
 
@@ -100,7 +105,7 @@ std::optional<TPreloaded> TPreloadCache::Take(const std::string& path) {
         return std::nullopt;
     }
     std::optional<TPreloaded> result;
-    if (it->Picture.Opened.Still && it->Stamp == StampOf(path)) {
+    if (HoldsPicture(it->Picture) && it->Stamp == StampOf(path)) {
         result = std::move(it->Picture);
         entries_.erase(it);
     } else {
@@ -113,7 +118,7 @@ std::optional<TPreloaded> TPreloadCache::Take(const std::string& path) {
 void TPreloadCache::Keep(const std::string& path, TFileStamp stamp, TPreloaded picture) {
     std::lock_guard lock(mutex_);
     Entry entry{path, stamp, std::move(picture), 0, false};
-    entry.Bytes = PictureBytes(entry.Picture.Opened.Still.get());
+    entry.Bytes = PreloadedBytes(entry.Picture);
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.Path == path; });
     if (stamp.Size < 0 || running_ == path || same != entries_.end() || HeldLocked() + entry.Bytes > cap_) {
         KeepSpare(std::move(entry.Picture.Opened.Still));
@@ -148,7 +153,7 @@ void TPreloadCache::Store(Entry entry) {
     while (HeldLocked() + entry.Bytes > cap_) {
         auto least = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->Picture.Opened.Still && Rank(it->Path) > rank &&
+            if (HoldsPicture(it->Picture) && Rank(it->Path) > rank &&
                 (least == entries_.end() || Rank(it->Path) > Rank(least->Path)))
                 least = it;
         if (least == entries_.end()) break;
@@ -189,7 +194,7 @@ void TPreloadCache::Run() {
         bool stopped = false;
         try {
             entry.Picture = decoder_(path, job);
-            entry.Bytes = PictureBytes(entry.Picture.Opened.Still.get()) + entry.Picture.Rendering.sizeInBytes();
+            entry.Bytes = PreloadedBytes(entry.Picture);
         } catch (const EAbort&) {
             stopped = true;
         } catch (...) {
@@ -217,7 +222,7 @@ void TPreloadCache::WaitIdle() {
 bool TPreloadCache::Holds(const std::string& path) const {
     std::lock_guard lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.Path == path && e.Picture.Opened.Still; });
+                       [&](const Entry& e) { return e.Path == path && HoldsPicture(e.Picture); });
 }
 
 int64_t TPreloadCache::HeldBytes() const {

@@ -35,13 +35,14 @@ struct TFileStamp {
 };
 TFileStamp StampOf(const std::string& path);
 
-// A picture as the window shows it once decoded: a still, never an animation (animations are
-// opened to play when they are shown).
+// A picture as the window shows it once decoded: a still, or an animation's file bytes (an
+// animation is opened to play when it is shown, from those bytes).
 struct TPreloaded {
     TOpenedPicture Opened;
     // The picture scaled to the size the window will paint it, when that was known ahead.
     QImage Rendering;
 };
+inline bool HoldsPicture(const TPreloaded& picture) { return picture.Opened.Still || !picture.Opened.Bytes.empty(); }
 
 // The whole of a bitmap scaled to `size` on the calling thread alone (the shared workers stay
 // free for the window's paints); a null image when there is nothing to scale.
@@ -59,6 +60,8 @@ struct TPreloadJob {
 
 // Memory of a decoded picture: a bitmap's pixel rows, else four bytes a pixel.
 int64_t PictureBytes(const TGraphic* graphic);
+// Memory of a preloaded picture: its still, its kept file bytes and its rendering.
+int64_t PreloadedBytes(const TPreloaded& picture);
 
 class TPreloadCache {
 public:

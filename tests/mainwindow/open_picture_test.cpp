@@ -4,9 +4,13 @@
 
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 #include "mainwindow/main_form.h"
+#include "platform/stream.h"
+#include "tests/support/file_opens.h"
+#include "ui/preload_cache.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/directory_list_box.h"
 #include "ui/file_drag.h"
@@ -73,6 +77,45 @@ TEST_F(OpenPictureTest, ADropOverAnUnsavedScanAsksFirst) {
         EXPECT_EQ(p.services.SaveRequests.size(), c.saveDialogs);
         EXPECT_EQ(p.form().NaturalWidth, 40);
         EXPECT_FALSE(p.form().ImageUnsaved);
+    }
+}
+
+TEST_F(OpenPictureTest, AShownFileIsOpenedOnce) {
+    // A photo large enough to be painted first from a quick decode, an animation, a still.
+    test::WriteJPEG(path("photo.jpg"), 1600, 1200);
+    const std::vector<uint8_t> gif = ReadWholeFile(ZAPIC_TEST_DATA "/anim_two_frames.gif");
+    WriteWholeFile(QFile::encodeName(path("anim.gif")).toStdString(), gif.data(), gif.size());
+    const std::vector<uint8_t> png = ReadWholeFile(ZAPIC_TEST_DATA "/alpha_12x8.png");
+    WriteWholeFile(QFile::encodeName(path("still.png")).toStdString(), png.data(), png.size());
+    for (const char* name : {"photo.jpg", "anim.gif", "still.png"}) {
+        SCOPED_TRACE(name);
+        const std::string file = QFile::encodeName(path(name)).toStdString();
+        // Named on the command line, shown and painted.
+        EXPECT_EQ(test::OpensOf(file, [&] {
+                      test::Program p(TStartup{QString(), path(name)});
+                      p.form().show();
+                      p.form().repaint();
+                      QCoreApplication::processEvents();
+                      p.form().Preloads().WaitIdle();
+                  }),
+                  1);
+        // Chosen in the file list.
+        test::Program p;
+        p.form().show();
+        p.form().RzDirectoryListBox1->SetDirectory(dir.path());
+        QCoreApplication::processEvents();
+        p.form().Preloads().WaitIdle();
+        const int index = int(p.form().RzFileListBox1->Items().indexOf(QString::fromLatin1(name)));
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(test::OpensOf(file, [&] {
+                      p.form().RzFileListBox1->SetItemIndex(index);
+                      p.form().repaint();
+                      QCoreApplication::processEvents();
+                      p.form().Preloads().WaitIdle();
+                  }),
+                  1);
+        EXPECT_TRUE(p.services.Messages.empty());
+        p.form().hide();
     }
 }
 
