@@ -4,7 +4,9 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace zapic {
@@ -135,8 +137,25 @@ void TQtServices::PlaySound(TSound sound) {
     if (sounds_.Play(event) == TSoundPlayer::TResult::Unavailable) QApplication::beep();
 }
 
+bool DesktopHandles(const QString& mimeType) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    // Without the tool there is no telling: the desktop is left to try.
+    if (!query.waitForStarted(5000)) return true;
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool TQtServices::OpenWithDesktop(const QString& fileOrUrl) {
     QUrl url = QUrl::fromUserInput(fileOrUrl, QStringLiteral("."), QUrl::AssumeLocalFile);
+    // With no file manager installed, xdg-open hands a folder to a web browser or to nothing,
+    // and tells only by its exit status, after the call has returned.
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() && !DesktopHandles(QStringLiteral("inode/directory")))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 
