@@ -39,8 +39,9 @@ int ZoomSetting(const TMainForm& m) {
     int zoom = 100;
     const std::pair<QAction*, int> items[] = {{m.ZoomFit, 0},   {m.Zoom25, 25},   {m.Zoom50, 50},
                                               {m.Zoom100, 100}, {m.Zoom200, 200}, {m.Zoom300, 300}};
+    // The item chosen, not one that a zoom step passed through.
     for (const auto& [item, value] : items)
-        if (item->isChecked()) zoom = value;
+        if (item == m.ZoomChoice()) zoom = value;
     return zoom;
 }
 

@@ -8,14 +8,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "mainwindow/about_box.h"
@@ -23,6 +28,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/register_formats.h"
+#include "platform/settings_store.h"
 #include "ui/animation_player.h"
 #include "ui/backing_store.h"
 #include "ui/directory_list_box.h"
@@ -37,6 +43,7 @@
 #include "ui/program_icons.h"
 #include "ui/scroll_box.h"
 #include "ui/services.h"
+#include "ui/settings_key.h"
 #include "ui/startup_trace.h"
 #include "ui/status_bar.h"
 
@@ -84,6 +91,7 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
         const QStringList args = QCoreApplication::arguments();
         firstArgument_ = args.value(1);
     }
+    firstRunDefaults_ = startup.FirstRunDefaults;
     setWindowTitle(QStringLiteral("Zapic"));
     resize(746, 540);
     BuildComponents();
@@ -164,6 +172,7 @@ void TMainForm::BuildComponents() {
     FileDrag1->OnDrop = [this](QObject* sender) { Guarded([&] { FileDrag1Drop(sender); }); };
 
     BuildBrowseCommands();
+    BuildFileMenu();
     BuildPlayer();
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -237,6 +246,10 @@ void TMainForm::BuildMenus() {
     bind(setupzapic, &TMainForm::Panel1Click);
     bind(Exit1, &TMainForm::SpeedButton1Click);
     bind(Contents, &TMainForm::ContentsClick);
+    // F1, the desktop's key for help, from anywhere in the window.
+    Contents->setShortcut(QKeySequence::HelpContents);
+    Contents->setShortcutContext(Qt::WindowShortcut);
+    addAction(Contents);
     bind(KeywordSearch1, &TMainForm::KeywordSearch1Click);
     bind(About1, &TMainForm::About1Click);
 }
@@ -353,10 +366,13 @@ void TMainForm::BuildFileFinder() {
     RzDirectoryListBox1->SetFileList(RzFileListBox1);
     FilterComboBox1->SetFileList(RzFileListBox1);
 
-    for (QWidget* w : {static_cast<QWidget*>(FilterComboBox1), static_cast<QWidget*>(RzFileListBox1)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) { MainPop->popup(w->mapToGlobal(at)); });
-    }
+    FilterComboBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FilterComboBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { MainPop->popup(FilterComboBox1->mapToGlobal(at)); });
+    // On a file: the commands on that file; elsewhere in the list: the window's menu.
+    RzFileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RzFileListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Guarded([&] { ShowFileMenu(at); }); });
     connect(RzFileListBox1, &TFileListBox::ItemPicked, this, [this] { Guarded([&] { LoadFile(); }); });
     connect(FilterComboBox1, &TFilterComboBox::FilterChanged, this,
             [this] { Guarded([&] { FilterComboBox1Change(FilterComboBox1); }); });
@@ -562,7 +578,33 @@ void TMainForm::Aquire1Click(QObject*) {
 }
 
 void TMainForm::LoadSettings() {
+    if (firstRunDefaults_) {
+        TRegistry store;
+        store.RootKey = THKey::HKEY_LOCAL_MACHINE;
+        if (!store.KeyExists(kSettingsKey)) ApplyFirstRunDefaults();
+    }
     if (Links.LoadSettings) Links.LoadSettings();
+}
+
+void TMainForm::ApplyFirstRunDefaults() {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shown) {
+        const QRect area = shown->availableGeometry();
+        const QSize size(area.width() * 4 / 5, area.height() * 4 / 5);
+        setGeometry(QRect(area.left() + (area.width() - size.width()) / 2,
+                          area.top() + (area.height() - size.height()) / 2, size.width(), size.height()));
+    }
+    // Room for a camera's file names beside their icons, but never most of the window.
+    const QFontMetrics metrics(RzFileListBox1->font());
+    const int names = metrics.horizontalAdvance(QStringLiteral("IMG_20240101_123456_HDR.jpg")) +
+                      RzFileListBox1->iconSize().width() +
+                      RzFileListBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+    const int finder = std::min(names, width() * 2 / 5);
+    const int handle = Splitter2->handleWidth();
+    Splitter2->setSizes({std::max(0, width() - finder - handle), finder});
+    ZoomFit->setChecked(true);
+    customPercent_ = 0;
+    RefreshZoom();
 }
 
 void TMainForm::SaveSettings() {

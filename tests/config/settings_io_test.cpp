@@ -45,11 +45,12 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, FirstRunWithoutAKeyKeepsTheDesignValuesSilently) {
+// The window's first-run place and size are the main window's own test (first_run_test.cpp).
+TEST_F(SettingsTest, FirstRunWithoutAKeyTakesTheFirstRunDefaultsSilently) {
     main().show();
     EXPECT_TRUE(services.Messages.empty());
     EXPECT_TRUE(services.Sounds.empty());
-    EXPECT_TRUE(main().Zoom100->isChecked());
+    EXPECT_TRUE(main().ZoomFit->isChecked());
     EXPECT_EQ(main().ScrollBox1->Color(), clBlack);
     EXPECT_FALSE(main().Panel2->isHidden());
     EXPECT_EQ(setup().JPEGquality->value(), 85);
@@ -144,8 +145,10 @@ TEST_F(SettingsTest, AnUnreadableValueStopsTheReadingWithOneMessage) {
         Start();
         main().ScrollBox1->SetColor(RGB(9, 9, 9));
         setup().Autoslide->setChecked(false);
+        // Sized once shown: without settings the first show takes the first-run size.
+        main().show();
         main().resize(600, 400);
-        closeOnce();
+        main().close();
         editStore(c.edit);
         Start();
         main().show();
