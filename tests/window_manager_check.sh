@@ -4,7 +4,12 @@
 #  - window titles are exactly the program's own (nothing appended to them);
 #  - the slide show covers the whole screen, panel included, and Escape ends it;
 #  - the window comes back where it was, after a run that ended in full screen and after a
-#    plain run alike.
+#    plain run alike;
+#  - the first run, with no settings, places the window over about 80 % of the work area,
+#    centred on it;
+#  - F1 opens the program's own help window, titled by its page;
+#  - Copy Path offers UTF8_STRING, STRING and text/plain, and Copy a PNG that keeps alpha
+#    (read back with xclip, as another program pastes).
 #   tests/window_manager_check.sh ZAPIC_BINARY PICTURE
 set -uo pipefail
 
@@ -50,6 +55,7 @@ wait_for 5 sh -c 'xprop -root _NET_WORKAREA | grep -q "= 0, 40,"' || fail "the p
 
 mkdir -p "$scratch/pictures"
 cp "$picture" "$scratch/pictures/photo.jpg"
+cp "$(dirname "$0")/data/alpha_12x8.png" "$scratch/pictures/alpha.png"
 cd "$scratch/pictures"
 
 start() {
@@ -87,6 +93,14 @@ fi
 main=$(window '^Zapic - ')
 [ -n "$main" ] || { fail "no main window"; exit 1; }
 [ "$(title "$main")" = "Zapic - Image Viewer" ] || fail "main window title: '$(title "$main")'"
+# No settings yet: 80 % of the work area below the panel (1280 x 760 at 0,40), centred on it.
+read -r x y w h < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+  /Width/ {w = $2} /Height/ {h = $2} END {print x, y, w, h}')
+[ $((w - 1024)) -ge -4 ] && [ $((w - 1024)) -le 4 ] && [ $((h - 608)) -ge -4 ] && [ $((h - 608)) -le 4 ] ||
+  fail "first-run size ${w}x${h}, not about 1024x608"
+cx=$((x + w / 2)) cy=$((y + h / 2))
+[ $((cx - 640)) -ge -20 ] && [ $((cx - 640)) -le 20 ] && [ $((cy - 420)) -ge -40 ] && [ $((cy - 420)) -le 40 ] ||
+  fail "first-run window centred at $cx,$cy, not about 640,420"
 quit "$main"
 
 # Run 2: the title of an opened picture, the slide show, then full screen and an end in it.
@@ -109,6 +123,38 @@ else
   xdotool key Escape
   wait_for 5 sh -c '! xdotool search --onlyvisible --name "^SlideShowForm$"' || fail "Escape did not end the slide show"
 fi
+
+# F1: the help in a window of the program's own, named by its page.
+xdotool windowactivate --sync "$main" key F1
+help=$(window '^Zapic Help')
+if [ -z "$help" ]; then
+  fail "F1 opened no help window"
+else
+  [ "$(title "$help")" = "Zapic Help: Contents" ] || fail "help window title: '$(title "$help")'"
+  xdotool windowactivate --sync "$help" key alt+F4
+  wait_for 5 sh -c "! xdotool search --onlyvisible --name '^Zapic Help'" || fail "the help window did not close"
+fi
+
+# The clipboard as other X11 programs read it.
+xdotool windowactivate --sync "$main" key ctrl+shift+c
+sleep 0.5
+targets=$(timeout 5 xclip -o -selection clipboard -t TARGETS)
+for target in UTF8_STRING STRING text/plain; do
+  grep -qx "$target" <<<"$targets" || fail "Copy Path offers no $target: $(echo $targets)"
+done
+for target in UTF8_STRING STRING; do
+  [ "$(timeout 5 xclip -o -selection clipboard -t $target)" = "$scratch/pictures/photo.jpg" ] ||
+    fail "Copy Path as $target: '$(timeout 5 xclip -o -selection clipboard -t $target)'"
+done
+xdotool windowactivate --sync "$main" key Left # alpha.png, the file before
+wait_for 10 sh -c "xprop -id $main _NET_WM_NAME | grep -q alpha.png" || fail "Left did not show alpha.png"
+xdotool windowactivate --sync "$main" key ctrl+c
+sleep 0.5
+timeout 5 xclip -o -selection clipboard -t image/png >"$scratch/copied.png"
+# The file's top-left pixel is fully transparent.
+alpha=$(convert "$scratch/copied.png" -format '%[fx:u.a]' info: 2>/dev/null)
+[ "$alpha" = "0" ] || fail "Copy put no transparent PNG on the clipboard (top-left alpha '$alpha')"
+xdotool windowactivate --sync "$main" key Right
 
 xdotool windowmove --sync "$main" 100 150
 sleep 0.3
