@@ -35,10 +35,17 @@ wait_for() { # seconds, then a command that succeeds once ready
   done
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+# ZAPIC_WM_DISPLAY=:N takes that display number; otherwise the server picks a free one.
+if [ -n "${ZAPIC_WM_DISPLAY:-}" ]; then
+  Xvfb "$ZAPIC_WM_DISPLAY" -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
+  echo "${ZAPIC_WM_DISPLAY#:}" >"$scratch/display"
+else
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+fi
 pids+=($!)
 wait_for 10 test -s "$scratch/display" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$scratch/display")
+wait_for 10 xprop -root || { echo "Xvfb did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)

@@ -105,6 +105,11 @@ TFileListBox::TFileListBox(QWidget* parent)
 }
 
 void TFileListBox::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the menu of the file under it; it does not pick that file.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex at = indexAt(event->position().toPoint());
     pressedOnSelected_ = at.isValid() && at.row() == ItemIndex();
     QListView::mousePressEvent(event);

@@ -1,8 +1,10 @@
 #include "ui/help.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -76,6 +78,20 @@ void THelpWindow::ShowPage(const QString& page, const QString& failure) {
         return;
     }
     Browser->setSource(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
+    if (!placed_) {
+        // Over the middle of the window it belongs to, and within the screen's free area.
+        placed_ = true;
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (const QScreen* screen = owner ? owner->screen() : this->screen()) {
+            const QRect area = screen->availableGeometry();
+            QRect frame(QPoint(0, 0), size().boundedTo(area.size() * 9 / 10));
+            frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width()));
+            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height()));
+            resize(frame.size());
+            move(frame.topLeft());
+        }
+    }
     show();
     raise();
     activateWindow();

@@ -40,6 +40,7 @@ private:
 
     TServices& services_;
     QString helpFile_;
+    bool placed_ = false;
 };
 
 } // namespace zapic

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -145,6 +146,27 @@ TEST(FileListFollowsTheFolder, ChangesShowUpAndTheSelectionStays) {
     EXPECT_FALSE(list.Items().contains(QStringLiteral("p30.jpg")));
     EXPECT_EQ(list.ItemIndex(), -1);
     EXPECT_EQ(picked.count(), 0);
+}
+
+// A right click is for the file's menu: it leaves the selection, and nothing is picked.
+TEST(FileListClicks, ARightClickPicksNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"a.jpg", "b.jpg"}) Touch(dir.filePath(QString::fromLatin1(name)));
+    TFileListBox list;
+    list.resize(200, 120);
+    list.SetMask(QStringLiteral("*.jpg"));
+    list.SetDirectory(dir.path());
+    list.show();
+    list.SetItemIndex(0);
+    QSignalSpy picked(&list, &TFileListBox::ItemPicked);
+    const QPoint onB = list.visualRect(list.model()->index(1, 0)).center();
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, onB);
+    EXPECT_EQ(list.ItemIndex(), 0);
+    EXPECT_EQ(picked.count(), 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, onB);
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(picked.count(), 1);
 }
 
 // A reload of a large folder keeps the old list on show while it reads, and a file picked
