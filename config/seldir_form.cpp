@@ -63,7 +63,7 @@ void Tseldir::FormCreate() {
 void Tseldir::buttonClick(QObject*) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        if (forms_.SetupForm) forms_.SetupForm->AddFolderToPlaylist(dirtoadd->Directory(), QString(), incsubdir->isChecked());
+        if (forms_.SetupForm) forms_.SetupForm->AddFolderToPlaylist(dirtoadd->HighlightedDirectory(), QString(), incsubdir->isChecked());
     } catch (const std::exception& error) {
         QApplication::restoreOverrideCursor();
         forms_.Services->ShowException(QString::fromUtf8(error.what()));

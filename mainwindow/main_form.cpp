@@ -78,12 +78,7 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
     setObjectName(QStringLiteral("MainForm"));
     programFolder_ = withSlash(startup.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                : startup.ProgramFolder);
-    if (startup.FirstArgument) {
-        firstArgument_ = *startup.FirstArgument;
-    } else {
-        const QStringList args = QCoreApplication::arguments();
-        firstArgument_ = args.value(1);
-    }
+    firstArgument_ = startup.FirstArgument;
     setWindowTitle(QStringLiteral("Zapic"));
     resize(746, 540);
     BuildComponents();
@@ -415,9 +410,13 @@ void TMainForm::LoadLang() {
     CfgBtn->setToolTip(GetLangText(22));
     HelpMe->setToolTip(GetLangText(23));
     FilterComboBox1->SetFilter(AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24));
-    SaveDialog1->Options.Filter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|") +
-                                  GetLangText(253) + QStringLiteral("|*.png|") + GetLangText(254) +
-                                  QStringLiteral("|*.webp|") + GetLangText(377) + QStringLiteral("|*.gif");
+    SaveDialog1->Options.Filter = GetLangText(461) + QStringLiteral("|*.bmp|") + GetLangText(462) +
+                                  QStringLiteral("|*.jpg|") + GetLangText(253) + QStringLiteral("|*.png|") +
+                                  GetLangText(254) + QStringLiteral("|*.webp|") + GetLangText(377) +
+                                  QStringLiteral("|*.gif");
+    // A picture of no file is offered as PNG, which keeps all it can hold, until a type is chosen.
+    SaveDialog1->Options.FilterIndex = 3;
+    oneFileSuffix_ = GetLangText(465);
     Contents->setText(GetLangText(28));
     KeywordSearch1->setText(GetLangText(29));
     About1->setText(GetLangText(30));
@@ -497,6 +496,10 @@ void TMainForm::FormResize() {
 }
 
 bool TMainForm::FormClose() {
+    if (endingSession_) {
+        if (SettingsLoaded) SaveSettings();
+        return true;
+    }
     try {
         checkSaveState();
     } catch (const std::exception& error) {
@@ -505,6 +508,17 @@ bool TMainForm::FormClose() {
     }
     SaveSettings();
     return true;
+}
+
+void TMainForm::EndSession() {
+    // A box or dialog waiting for an answer is closed unanswered, as by its close button, so
+    // that what it was asked for ends and its event loop with it.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close()) break;
+    }
+    endingSession_ = true;
+    if (!close()) endingSession_ = false;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -593,7 +607,8 @@ void TMainForm::RzDirectoryListBox1Change(QObject*) { ShowFileCount(); }
 void TMainForm::Timer1Timer(QObject*) { SetWindowIconByName("XIDLE"); }
 
 void TMainForm::ShowFileCount() {
-    StatusBar1->SetPanelText(2, QString::number(RzFileListBox1->Count()) + Text(12));
+    const int count = RzFileListBox1->Count();
+    StatusBar1->SetPanelText(2, QString::number(count) + (count == 1 ? oneFileSuffix_ : Text(12)));
 }
 
 void TMainForm::SetWindowIconByName(const char* name) {
