@@ -191,7 +191,10 @@ TEST(LangText, TheGermanWindowsShowNoEnglishText) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), dir.filePath(QStringLiteral("liblangres.so"))));
     test::Program german(TStartup{dir.path(), QString()});
     test::Program english;
-    const QSet<QString> shared = {"Zapic", "OK", "&OK", "TWAIN", "JPEG", "WebP", "GIF", "Zoom", "25%", "50%", "100%", "200%", "300%", "Information", "Zapic - "};
+    // Names, addresses and words both languages write alike.
+    const QSet<QString> shared = {"Zapic", "&OK", "TWAIN", "JPEG", "WebP", "Zoom", "CompuServe GIF (*.gif)",
+                                  "Holmvarde Zapic", "Copyright \u00A9 Holmvarde", "https://www.holmvarde.example/",
+                                  "Version:", "SlideShowForm"};
     TForms& de = german.windows->Forms();
     TForms& en = english.windows->Forms();
     const std::pair<QWidget*, QWidget*> windows[] = {
@@ -201,7 +204,10 @@ TEST(LangText, TheGermanWindowsShowNoEnglishText) {
         const QStringList englishTexts = ShownTexts(e);
         for (const QString& line : ShownTexts(d)) {
             const QString text = line.section(QLatin1Char('\t'), 1);
-            if (shared.contains(text) || !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) continue;
+            // A folder's path is no text.
+            if (shared.contains(text) || text.startsWith(QLatin1Char('/')) ||
+                !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
+                continue;
             EXPECT_FALSE(englishTexts.contains(line)) << line.toStdString();
         }
     }
