@@ -153,7 +153,7 @@ void TSetupForm::BuildSlideshowPage() {
     SlideDelay->setValue(5);
     SlideDelay->setToolTip(QStringLiteral("Set Delay between slides in seconds"));
     fitslides = checkBox(GroupBox1, "fitslides", "Fit Slides to Screen", 10, 76);
-    loop = checkBox(GroupBox1, "loop", "Run Continously", 10, 100);
+    loop = checkBox(GroupBox1, "loop", "Run Continuously", 10, 100);
     showpath = checkBox(GroupBox1, "showpath", "Show Filename", 10, 124);
     useplaylist = checkBox(GroupBox1, "useplaylist", "Use Playlist", 10, 148);
     randplaylist = checkBox(GroupBox1, "randplaylist", "Randomize Slideshow", 10, 172);

@@ -179,7 +179,7 @@ void TMainForm::BuildMenus() {
     SetasWallpaper1 = item(MainPop, "SetasWallpaper1", QStringLiteral("Set as &Wallpaper"));
     SetasWallpaper1->setIcon(glyphIcon(1));
     MainPop->addAction(N4 = separator("N4", this));
-    Aquire1 = item(MainPop, "Aquire1", QStringLiteral("&Aquire..."));
+    Aquire1 = item(MainPop, "Aquire1", QStringLiteral("&Acquire..."));
     Aquire1->setIcon(glyphIcon(2));
     Save1 = item(MainPop, "Save1", QStringLiteral("&Save As..."));
     Save1->setIcon(glyphIcon(3));
@@ -271,7 +271,7 @@ void TMainForm::BuildToolBar() {
     SlideButton = button("SlideButton", 0, QStringLiteral("Start Slideshow"), &TMainForm::SlideShow1Click);
     WallpButton = button("WallpButton", 1, QStringLiteral("Set current image as wallpaper"), &TMainForm::SetasWallpaper1Click);
     ToolButton1 = divider("ToolButton1");
-    AquireButton = button("AquireButton", 2, QStringLiteral("Aquire image"), &TMainForm::Aquire1Click);
+    AquireButton = button("AquireButton", 2, QStringLiteral("Acquire image"), &TMainForm::Aquire1Click);
     AquireButton->setEnabled(false);
     SaveButton = button("SaveButton", 3, QStringLiteral("Save current image"), &TMainForm::Save1Click);
     ToolButton2 = divider("ToolButton2");
