@@ -5,10 +5,12 @@
 namespace zapic {
 
 bool AsksOnlyForText(const QStringList& arguments) {
-    static const QStringList kTextOptions = {QStringLiteral("-h"),  QStringLiteral("--help"),    QStringLiteral("-?"),
-                                             QStringLiteral("--help-all"), QStringLiteral("-v"), QStringLiteral("--version")};
+    static const QStringList kTextOptions = {QStringLiteral("-h"), QStringLiteral("--help"),
+                                             QStringLiteral("-?"), QStringLiteral("--help-all"),
+                                             QStringLiteral("-v"), QStringLiteral("--version")};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--")) return false; // a file named like an option follows
+        if (arguments[i] == QLatin1String("--"))
+            return false; // a file named like an option follows
         if (kTextOptions.contains(arguments[i])) return true;
     }
     return false;
@@ -19,10 +21,12 @@ void DescribeCommandLine(QCommandLineParser& parser, const std::function<QString
     parser.addHelpOption();
     parser.addVersionOption();
     const QString picture = texts(478);
-    parser.addPositionalArgument(picture, texts(477), QLatin1Char('[') + picture + QLatin1Char(']'));
+    parser.addPositionalArgument(picture, texts(477),
+                                 QLatin1Char('[') + picture + QLatin1Char(']'));
 }
 
-TCommandLine ReadCommandLine(const QStringList& arguments, const std::function<QString(int)>& texts) {
+TCommandLine ReadCommandLine(const QStringList& arguments,
+                             const std::function<QString(int)>& texts) {
     QCommandLineParser parser;
     DescribeCommandLine(parser, texts);
     TCommandLine result;

@@ -14,7 +14,8 @@ namespace zapic {
 bool AsksOnlyForText(const QStringList& arguments);
 
 // The options and the picture argument, described in the program's language.
-void DescribeCommandLine(QCommandLineParser& parser, const std::function<QString(int number)>& texts);
+void DescribeCommandLine(QCommandLineParser& parser,
+                         const std::function<QString(int number)>& texts);
 
 struct TCommandLine {
     QString Picture; // the first picture named; empty: none
@@ -22,6 +23,7 @@ struct TCommandLine {
 };
 
 // Reads the arguments (the program's name first) that the application object left.
-TCommandLine ReadCommandLine(const QStringList& arguments, const std::function<QString(int number)>& texts);
+TCommandLine ReadCommandLine(const QStringList& arguments,
+                             const std::function<QString(int number)>& texts);
 
 } // namespace zapic

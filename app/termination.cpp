@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace zapic {
@@ -43,12 +43,14 @@ TTerminationWatch::TTerminationWatch(std::function<void()> ended, QObject* paren
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gPrevious[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &action, &gPrevious[i]);
 }
 
 TTerminationWatch::~TTerminationWatch() {
     if (gPipe[0] < 0) return;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &gPrevious[i], nullptr);
     delete notifier_;
     ::close(gPipe[0]);
     ::close(gPipe[1]);

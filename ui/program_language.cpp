@@ -29,7 +29,8 @@ TProgramLanguage::TProgramLanguage(const QString& folder) {
             QCoreApplication::installTranslator(translator.get())) {
             translator_ = std::move(translator);
         } else {
-            qCWarning(lcLanguage).noquote() << "no Qt translations for" << locale.name() << "in" << where;
+            qCWarning(lcLanguage).noquote()
+                << "no Qt translations for" << locale.name() << "in" << where;
         }
     }
 }

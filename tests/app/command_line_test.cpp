@@ -7,10 +7,14 @@ namespace {
 
 QString English(int number) {
     switch (number) {
-    case 476: return QStringLiteral("An image viewer.");
-    case 477: return QStringLiteral("The picture to show at start.");
-    case 478: return QStringLiteral("picture");
-    default: return {};
+    case 476:
+        return QStringLiteral("An image viewer.");
+    case 477:
+        return QStringLiteral("The picture to show at start.");
+    case 478:
+        return QStringLiteral("picture");
+    default:
+        return {};
     }
 }
 

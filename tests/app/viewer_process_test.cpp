@@ -20,7 +20,8 @@ protected:
     QString settingsFile() const { return config.filePath(QStringLiteral("Holmvarde/zapic.reg")); }
 
     // Starts the viewer (by default the one in the build) with private settings.
-    void Start(const QStringList& arguments, const QString& program = QStringLiteral(ZAPIC_BIN_DIR "/zapic")) {
+    void Start(const QStringList& arguments,
+               const QString& program = QStringLiteral(ZAPIC_BIN_DIR "/zapic")) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
@@ -69,7 +70,8 @@ TEST_F(ViewerProcessTest, ASignalToEndWritesTheSettingsAndClosesAsOnExit) {
         Start({});
         ASSERT_TRUE(Reached("settings read")) << log.toStdString();
         ASSERT_EQ(::kill(pid_t(viewer.processId()), signal), 0);
-        EXPECT_TRUE(EndedNormally()) << "exit status " << viewer.exitStatus() << ", code " << viewer.exitCode();
+        EXPECT_TRUE(EndedNormally())
+            << "exit status " << viewer.exitStatus() << ", code " << viewer.exitCode();
         QFile store(settingsFile());
         ASSERT_TRUE(store.open(QIODevice::ReadOnly)) << "no settings written";
         const QByteArray stored = store.readAll();
@@ -127,13 +129,15 @@ TEST_F(ViewerProcessTest, HelpAndVersionPrintWithoutAWindowAndABadOptionIsRefuse
 TEST_F(ViewerProcessTest, TheHelpSpeaksTheLanguageLibrarysLanguage) {
     const QString program = work.filePath(QStringLiteral("zapic"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_BIN_DIR "/zapic"), program));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), work.filePath(QStringLiteral("liblangres.so"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES),
+                            work.filePath(QStringLiteral("liblangres.so"))));
     Start({QStringLiteral("--help")}, program);
     ASSERT_TRUE(viewer.waitForFinished(15000));
     const QString out = QString::fromUtf8(viewer.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("Aufruf:"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[Optionen] [Bild]"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Das Bild, das beim Start gezeigt wird."))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Das Bild, das beim Start gezeigt wird.")))
+        << out.toStdString();
 }
 
 } // namespace

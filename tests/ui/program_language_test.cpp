@@ -16,11 +16,14 @@ TEST(ProgramLanguage, TheSystemsOwnLocaleWhenItSpeaksTheLibrarysLanguage) {
     struct Case {
         const char *library, *system, *chosen;
     } cases[] = {
-        {"de", "de_CH", "de_CH"}, {"de", "de_DE", "de_DE"}, {"de", "en_GB", "de_DE"}, {"en", "en_GB", "en_GB"}, {"en", "de_AT", "en_US"},
+        {"de", "de_CH", "de_CH"}, {"de", "de_DE", "de_DE"}, {"de", "en_GB", "de_DE"},
+        {"en", "en_GB", "en_GB"}, {"en", "de_AT", "en_US"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProgramLocale(QString::fromLatin1(c.library), QLocale(QString::fromLatin1(c.system))).name(),
-                  QString::fromLatin1(c.chosen))
+        EXPECT_EQ(
+            ProgramLocale(QString::fromLatin1(c.library), QLocale(QString::fromLatin1(c.system)))
+                .name(),
+            QString::fromLatin1(c.chosen))
             << c.library << " on " << c.system;
 }
 
@@ -28,10 +31,13 @@ TEST(ProgramLanguage, TheSystemsOwnLocaleWhenItSpeaksTheLibrarysLanguage) {
 // German while it is in place; English comes back after.
 TEST(ProgramLanguage, QtsTextsAndTheFormatsFollowTheLibrary) {
     QTemporaryDir folder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), folder.filePath(QStringLiteral("liblangres.so"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES),
+                            folder.filePath(QStringLiteral("liblangres.so"))));
     const QDate date(2026, 12, 14);
     const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
-    const auto keys = [] { return QKeySequence(Qt::CTRL | Qt::Key_Delete).toString(QKeySequence::NativeText); };
+    const auto keys = [] {
+        return QKeySequence(Qt::CTRL | Qt::Key_Delete).toString(QKeySequence::NativeText);
+    };
     const QString englishDate = QLocale().toString(date, QLocale::ShortFormat);
     {
         TProgramLanguage language(folder.path() + QLatin1Char('/'));
