@@ -7,7 +7,7 @@ FILE       ?=
 
 # Debian packages the project needs to build, test, benchmark and fuzz.
 PACKAGES = build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
-           qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs libsane-dev sane-utils \
+           qt6-base-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs libsane-dev sane-utils \
            libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libcanberra-dev libturbojpeg0-dev libexif-dev \
            liblcms2-dev libwebp-dev libtiff-dev libjxl-dev \
            libavif-dev libheif-dev librsvg2-dev \

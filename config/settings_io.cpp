@@ -105,6 +105,8 @@ void SaveSettings(TForms& forms) {
         store.WriteBool("Maximized", maximised);
         store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
         store.WriteBool("playanim", s.PlayAnimationsBox->isChecked());
+        store.WriteInteger("WebPquality", s.WebPquality->value());
+        store.WriteBool("WebPlossless", s.WebPLosslessBox->isChecked());
         store.CloseKey();
     } catch (const Exception& error) {
         qCWarning(lcSettings) << "settings not stored:" << error.what();
@@ -145,6 +147,8 @@ void LoadSettings(TForms& forms) {
         // Settings stored before the option existed lack it.
         if (store.ValueExists("keepzoom")) s.KeepZoomBox->setChecked(store.ReadBool("keepzoom"));
         if (store.ValueExists("playanim")) s.PlayAnimationsBox->setChecked(store.ReadBool("playanim"));
+        if (store.ValueExists("WebPquality")) s.WebPquality->setValue(store.ReadInteger("WebPquality"));
+        if (store.ValueExists("WebPlossless")) s.WebPLosslessBox->setChecked(store.ReadBool("WebPlossless"));
         s.PlaylistFileName = QString::fromStdString(store.ReadString("ssplaylist"));
         s.SlideDelay->setValue(store.ReadInteger("ssdelay"));
         s.JPEGProEnc->setChecked(store.ReadBool("JPEGprogressive"));

@@ -85,12 +85,7 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
     setObjectName(QStringLiteral("MainForm"));
     programFolder_ = withSlash(startup.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                : startup.ProgramFolder);
-    if (startup.FirstArgument) {
-        firstArgument_ = *startup.FirstArgument;
-    } else {
-        const QStringList args = QCoreApplication::arguments();
-        firstArgument_ = args.value(1);
-    }
+    firstArgument_ = startup.FirstArgument;
     firstRunDefaults_ = startup.FirstRunDefaults;
     setWindowTitle(QStringLiteral("Zapic"));
     resize(746, 540);
@@ -193,7 +188,7 @@ void TMainForm::BuildMenus() {
     SetasWallpaper1 = item(MainPop, "SetasWallpaper1", QStringLiteral("Set as &Wallpaper"));
     SetasWallpaper1->setIcon(glyphIcon(1));
     MainPop->addAction(N4 = separator("N4", this));
-    Aquire1 = item(MainPop, "Aquire1", QStringLiteral("&Aquire..."));
+    Aquire1 = item(MainPop, "Aquire1", QStringLiteral("&Acquire..."));
     Aquire1->setIcon(glyphIcon(2));
     Save1 = item(MainPop, "Save1", QStringLiteral("&Save As..."));
     Save1->setIcon(glyphIcon(3));
@@ -289,7 +284,7 @@ void TMainForm::BuildToolBar() {
     SlideButton = button("SlideButton", 0, QStringLiteral("Start Slideshow"), &TMainForm::SlideShow1Click);
     WallpButton = button("WallpButton", 1, QStringLiteral("Set current image as wallpaper"), &TMainForm::SetasWallpaper1Click);
     ToolButton1 = divider("ToolButton1");
-    AquireButton = button("AquireButton", 2, QStringLiteral("Aquire image"), &TMainForm::Aquire1Click);
+    AquireButton = button("AquireButton", 2, QStringLiteral("Acquire image"), &TMainForm::Aquire1Click);
     AquireButton->setEnabled(false);
     SaveButton = button("SaveButton", 3, QStringLiteral("Save current image"), &TMainForm::Save1Click);
     ToolButton2 = divider("ToolButton2");
@@ -431,9 +426,13 @@ void TMainForm::LoadLang() {
     CfgBtn->setToolTip(GetLangText(22));
     HelpMe->setToolTip(GetLangText(23));
     FilterComboBox1->SetFilter(AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24));
-    SaveDialog1->Options.Filter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|") +
-                                  GetLangText(253) + QStringLiteral("|*.png|") + GetLangText(254) +
-                                  QStringLiteral("|*.webp|") + GetLangText(377) + QStringLiteral("|*.gif");
+    SaveDialog1->Options.Filter = GetLangText(461) + QStringLiteral("|*.bmp|") + GetLangText(462) +
+                                  QStringLiteral("|*.jpg|") + GetLangText(253) + QStringLiteral("|*.png|") +
+                                  GetLangText(254) + QStringLiteral("|*.webp|") + GetLangText(377) +
+                                  QStringLiteral("|*.gif");
+    // A picture of no file is offered as PNG, which keeps all it can hold, until a type is chosen.
+    SaveDialog1->Options.FilterIndex = 3;
+    oneFileSuffix_ = GetLangText(465);
     Contents->setText(GetLangText(28));
     KeywordSearch1->setText(GetLangText(29));
     About1->setText(GetLangText(30));
@@ -513,6 +512,10 @@ void TMainForm::FormResize() {
 }
 
 bool TMainForm::FormClose() {
+    if (endingSession_) {
+        if (SettingsLoaded) SaveSettings();
+        return true;
+    }
     try {
         checkSaveState();
     } catch (const std::exception& error) {
@@ -521,6 +524,17 @@ bool TMainForm::FormClose() {
     }
     SaveSettings();
     return true;
+}
+
+void TMainForm::EndSession() {
+    // A box or dialog waiting for an answer is closed unanswered, as by its close button, so
+    // that what it was asked for ends and its event loop with it.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close()) break;
+    }
+    endingSession_ = true;
+    if (!close()) endingSession_ = false;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -635,7 +649,8 @@ void TMainForm::RzDirectoryListBox1Change(QObject*) { ShowFileCount(); }
 void TMainForm::Timer1Timer(QObject*) { SetWindowIconByName("XIDLE"); }
 
 void TMainForm::ShowFileCount() {
-    StatusBar1->SetPanelText(2, QString::number(RzFileListBox1->Count()) + Text(12));
+    const int count = RzFileListBox1->Count();
+    StatusBar1->SetPanelText(2, QString::number(count) + (count == 1 ? oneFileSuffix_ : Text(12)));
 }
 
 void TMainForm::SetWindowIconByName(const char* name) {

@@ -45,10 +45,11 @@ class TTimelinePanel;
 class TServices;
 class TStatusBar;
 
-// Where the program runs from and what it was started with; tests set both.
+// Where the program runs from and what it was started with: main() hands over the picture named
+// on its command line; tests set both.
 struct TStartup {
-    QString ProgramFolder;                // empty: the executable's folder
-    std::optional<QString> FirstArgument; // unset: the first command-line argument
+    QString ProgramFolder; // empty: the executable's folder
+    QString FirstArgument; // the picture to open at the first show; empty: none
     // Without stored settings the window takes the first-run place, size and zoom; false keeps
     // the design values (tests that count on them).
     bool FirstRunDefaults = true;
@@ -189,12 +190,14 @@ public:
     // logical-screen size); a failure travels on to LoadFile.
     void LoadGIFFile();
     void OpenCommandLine();
+    // Save As: the format is the one the typed extension names, else the type chosen in the
+    // list (after asking). A failure is shown with the file's name and ends in EAbort.
     void SaveCurrent();
     void checkSaveState();
     // Write the shown picture to path; an existing file is replaced only by a complete one.
     void SaveAsBitmap(const QString& path);
     void SaveAsJPEG(const QString& path);
-    // PNG keeps the picture's alpha; WebP takes the JPEG quality setting as its quality.
+    // PNG keeps the picture's alpha; WebP takes its own quality and lossless settings.
     void SaveAsPNG(const QString& path);
     void SaveAsWebP(const QString& path);
     // False when the user cancelled the GIF choices (mainwindow/main_form_save_gif.cpp).
@@ -227,6 +230,10 @@ public:
     void FormResize();
     // False when closing was stopped (a failed save of the unsaved picture).
     bool FormClose();
+    // The session or the system ends the program (SIGTERM, logout): the window closes as on a
+    // normal exit, without the question about an unsaved picture, which no one may be there to
+    // answer. Settings never read are not written over the stored ones.
+    void EndSession();
     void SlideShow1Click(QObject* sender);
     void SetasWallpaper1Click(QObject* sender);
     void Aquire1Click(QObject* sender);
@@ -261,6 +268,8 @@ private:
     void BuildFileFinder();
     void BuildImagePane();
     void ShowFileCount();
+    // Where Save As starts: the shown file's folder, name and own format.
+    void PrepareSaveDialog();
     void ShowWindow(QWidget* window);
     void ReportUncaught(const std::exception& error);
     void ShowDamage(bool damaged);
@@ -329,8 +338,10 @@ private:
     QString iconName_;
     bool created_ = false;
     bool firstRunDefaults_ = true;
+    bool endingSession_ = false;
     // Texts loaded once at creation and used later.
     QString texts_[100];
+    QString oneFileSuffix_; // after a file count of one
     int32_t shownPercent_ = 100;
     int32_t customPercent_ = 0; // a zoom step that is none of the zoom items; 0: none
     int wheelDelta_ = 0;

@@ -10,6 +10,7 @@
 #  - F1 opens the program's own help window, titled by its page;
 #  - Copy Path offers UTF8_STRING, STRING and text/plain, and Copy a PNG that keeps alpha
 #    (read back with xclip, as another program pastes).
+#  - the configuration dialog stays above the main window after each dialog it opens.
 #   tests/window_manager_check.sh ZAPIC_BINARY PICTURE
 set -uo pipefail
 
@@ -181,6 +182,42 @@ for run in "after full screen" "after a plain run"; do
   [ "$(client "$main")" = "$placed" ] || fail "$run the window is at $(client "$main"), not at $placed"
   quit "$main"
 done
+
+# Run 5: every dialog the configuration dialog opens (file dialogs, the colour dialog, a message)
+# hands the keyboard back to it, and it stays above the main window. Its controls are clicked at
+# their fixed places.
+start
+main=$(window '^Zapic - ')
+xdotool windowactivate --sync "$main" mousemove --window "$main" 178 18 click 1 # the tool bar's Configure button
+config=$(window '^Zapic - Configure$')
+if [ -z "$config" ]; then
+  fail "the configuration dialog did not open"
+else
+  stacked_above() { # the configuration dialog is stacked above the main window
+    xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' |
+      awk -v m="$(printf '0x%x' "$main")" -v c="$(printf '0x%x' "$config")" \
+        '{for (i = 5; i <= NF; i++) {if ($i == m) mi = i; if ($i == c) ci = i}} END {exit !(mi && ci && ci > mi)}'
+  }
+  opens_and_returns() { # what; x y of its button in the dialog; title of what opens; the key that closes that
+    local what=$1 x=$2 y=$3 title=$4 key=$5 opened
+    xdotool mousemove --window "$config" "$x" "$y" click 1
+    opened=$(window "$title")
+    if [ -z "$opened" ]; then
+      fail "$what: nothing opened"
+      return
+    fi
+    xdotool windowactivate --sync "$opened" key "$key"
+    wait_for 5 sh -c "! xdotool search --onlyvisible --name '$title'" || fail "$what: it did not close"
+    sleep 0.3
+    stacked_above || fail "$what: the configuration dialog dropped behind the main window"
+  }
+  opens_and_returns "Add File(s)" 325 87 '^Open$' Escape
+  opens_and_returns "Save Playlist" 268 87 '^Save As$' Escape
+  xdotool mousemove --window "$config" 35 13 click 1 # the General page
+  opens_and_returns "Select Color" 187 93 '^Select Color$' Escape
+  opens_and_returns "the association message" 120 133 '^Zapic$' Return
+fi
+quit "$main"
 
 [ "$failures" -eq 0 ] && echo "window manager check passed"
 exit $((failures > 0))

@@ -27,7 +27,6 @@ void WriteJPEG(const QString& path, int w, int h) {
 Program::Program(TStartup startup, bool firstRun) {
     startup.FirstRunDefaults = firstRun;
     if (startup.ProgramFolder.isEmpty()) startup.ProgramFolder = BinDir();
-    if (!startup.FirstArgument) startup.FirstArgument = QString();
     windows = std::make_unique<TProgramWindows>(services, std::move(startup));
 }
 

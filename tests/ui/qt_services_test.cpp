@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QDir>
 #include <QFile>
@@ -85,6 +88,103 @@ TEST(QtServices, AFolderOpensOnlyWhereAProgramForFoldersIsNamed) {
     defaults.write("[Default Applications]\ninode/directory=folders.desktop\n");
     defaults.close();
     EXPECT_TRUE(DesktopHandles(QStringLiteral("inode/directory")));
+// The platform's fixed failure texts in the program's language, with what follows them kept.
+TEST(QtServices, FailuresOfThePlatformSpeakTheProgramsLanguage) {
+    const auto german = [](int number) {
+        switch (number) {
+        case 473: return QStringLiteral("Datei kann nicht angelegt werden: %1");
+        case 474: return QStringLiteral("Datei kann nicht geöffnet werden: %1");
+        default: return QString();
+        }
+    };
+    struct Case {
+        const char *message, *shown;
+    } cases[] = {
+        {"Cannot create file /p/a.png", "Datei kann nicht angelegt werden: /p/a.png"},
+        {"Cannot create file /p/a%1.png: No space left on device",
+         "Datei kann nicht angelegt werden: /p/a%1.png: No space left on device"},
+        {"Cannot open file /p/list.zpl", "Datei kann nicht geöffnet werden: /p/list.zpl"},
+        {"Stream read error", "Stream read error"},
+        {"Note: Cannot create file x", "Note: Cannot create file x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalizedFailure(QString::fromUtf8(c.message), german), QString::fromUtf8(c.shown)) << c.message;
+    // A language without the text keeps the platform's.
+    EXPECT_EQ(LocalizedFailure(QStringLiteral("Cannot open file /p"), [](int) { return QString(); }), "Cannot open file /p");
+
+    TQtServices services;
+    services.SetTexts(german);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = box->text();
+        box->close();
+    });
+    services.ShowException(QStringLiteral("Cannot create file /p/a.png"));
+    EXPECT_EQ(shown, "Datei kann nicht angelegt werden: /p/a.png");
+}
+
+// A box belongs to the window the user works in, not always to the main window: the window
+// manager keeps it, and that window after it, above the windows behind.
+TEST(QtServices, ABoxBelongsToTheActiveWindow) {
+    QWidget owner, other;
+    owner.show();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    TQtServices services(&owner);
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&parent] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        parent = box->parentWidget();
+        box->close();
+    });
+    services.MessageDlg(QStringLiteral("text"), TMsgDlgType::mtInformation, mbOK);
+    EXPECT_EQ(parent, &other);
+}
+
+// In a save dialog the type list follows a known extension while it is typed, and the name
+// typed stays as it is.
+TEST(QtServices, TheTypeListFollowsATypedExtension) {
+    QTemporaryDir dir;
+    TFileDialogRequest request;
+    request.Filter = QStringLiteral("BMP (*.bmp)|*.bmp|PNG (*.png)|*.png|WebP (*.webp)|*.webp");
+    request.FilterIndex = 1;
+    request.DefaultExt = QStringLiteral("bmp");
+    request.FileName = dir.filePath(QStringLiteral("pic.bmp"));
+    request.TypeOfExtension = [](const QString& extension) {
+        const QStringList known = {QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("webp")};
+        return int(known.indexOf(extension.toLower())) + 1;
+    };
+    struct Step {
+        const char* typed;
+        const char* type;
+    } steps[] = {{"pic.webp", "WebP (*.webp)"}, {"pic.we", "WebP (*.webp)"}, {"pic.PNG", "PNG (*.png)"}, {"pic.webp", "WebP (*.webp)"}};
+    QStringList seen, names;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (!name || !types) return dialog->reject();
+        for (const Step& step : steps) {
+            name->setText(QString::fromLatin1(step.typed));
+            seen << types->currentText();
+            names << name->text();
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    TQtServices services;
+    const auto result = services.SaveFileDialog(request);
+    ASSERT_TRUE(result.has_value());
+    QStringList expected, typed;
+    for (const Step& step : steps) expected << QString::fromLatin1(step.type), typed << QString::fromLatin1(step.typed);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(names, typed) << "choosing the type never rewrites the name";
+    EXPECT_EQ(result->FilterIndex, 3);
+    ASSERT_EQ(result->Files.size(), 1);
+    EXPECT_EQ(result->Files[0], dir.filePath(QStringLiteral("pic.webp")));
 }
 
 } // namespace
