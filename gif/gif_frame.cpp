@@ -4,7 +4,6 @@
 
 #include "gif/gif_exception.h"
 #include "gif/gif_image.h"
-#include "gif/import.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"
 #include "gif/gif_writer.h"
@@ -189,7 +188,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
         ReportWarning(WarningSeverity, gifmsg::ExceedsScreen);
     }
     if (Descriptor.PackedFields & 0x80) localMap_->ReadTable(stream, 2 << (Descriptor.PackedFields & 7));
-    DecodeFramePixels(*this, stream);
+    DecodePixels(stream);
 }
 
 void TGIFSubImage::UpdateDescriptorFlags() {
@@ -221,7 +220,7 @@ void TGIFSubImage::Assign(const TPersistent& source) {
         if (frame != this) AssignFrame(*frame);
         return;
     }
-    if (ImportGraphic(*this, source)) return;
+    if (ImportGraphic(source)) return;
     TGIFItem::Assign(source);
 }
 
@@ -246,6 +245,20 @@ void TGIFSubImage::AssignFrame(const TGIFSubImage& source) {
         extensions_->LoadFromStream(buffer, this);
     }
     if (source.renderedBitmap_) renderedBitmap_ = std::make_unique<TBitmap>(*source.renderedBitmap_);
+}
+
+void TGIFSubImage::DecodePixels(TStream& stream) {
+    AllocatePixels();
+    uint8_t fill = 0;
+    if (isTransparent_ && controlExtension_) fill = controlExtension_->TransparentIndex();
+    auto warn = [this](const char* w) { ReportWarning(WarningSeverity, w); };
+    if (!pixels_) {
+        // No area: the data is still read through, so the next block starts in the right place.
+        uint8_t none[LZWOutputSlack] = {};
+        DecodeLZW(stream, none, 0, 0, false, 0, warn);
+        return;
+    }
+    DecodeLZW(stream, pixels_.get(), Width(), Height(), IsInterlaced(), fill, warn);
 }
 
 // ---- the frame list

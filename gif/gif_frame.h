@@ -83,6 +83,20 @@ public:
     // A TBitmap receives a copy of RenderedBitmap.
     bool AssignTo(TPersistent& destination) const override;
 
+    // Fills the pixels from the image data at the stream position (gif_frame.cpp): the
+    // decoder gives them, the frame's transparent index where the data does not reach.
+    void DecodePixels(TStream& stream);
+
+    // Importing another picture into the frame (gif_frame_import.cpp): a platform bitmap's
+    // indices and palette, a true-colour picture's distinct colours (reduced first when it
+    // holds more than a GIF takes), and its transparency.
+    void ImportBitmap(const TBitmap& bitmap);
+    // Platform graphics and pictures; false when the source is neither.
+    bool ImportGraphic(const TPersistent& source);
+    // Pixels where the mask is not 0 take a new black entry, which becomes the transparent
+    // index; nothing happens when the compacted map has no room.
+    void ApplyMaskTransparency(const TBitmap& mask);
+
     int RequiredVersion() const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;

@@ -13,29 +13,41 @@
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_register.h"
+#include "gif/optimize.h"
 #include "gif/slim.h"
 #include "platform/animation.h"
 #include "platform/picture.h"
 #include "platform/register_formats.h"
+#include "platform/stream.h"
 #include "tools/zapic_gif_commands.h"
 
 namespace zapic::tool {
 
 const char* const ConvertSynopsis =
-    "       zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
-    "                 [--coding lzw|rle] [--optimize]\n"
-    "       zapic-gif optimize IN.gif OUT.gif [--trim] [--merge] [--cleanup] [--compact]\n";
+    "zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
+    "                 [--coding lzw|rle] [--optimize] [--lossy[=N]]\n";
 
 const char* const ConvertDescription =
     "  convert   write any picture the viewer opens as a GIF; reductions: none, system20,\n"
-    "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system;\n"
-    "            dithers: nearest (default), floyd-steinberg, stucki, sierra, jjn,\n"
-    "            stevenson-arce, burkes; depth 1-8 for octree (8 by default); an\n"
-    "            animated WebP or PNG becomes an animated GIF with its delays and loop\n"
-    "            count; --optimize slims the result as optimize does\n"
-    "  optimize  trim transparent borders, make pixels that repeat the previous frame\n"
-    "            transparent, drop needless blocks and compact colour maps (all four when\n"
-    "            none is named)\n";
+    "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system,\n"
+    "            imagequant (libimagequant's palette); dithers: nearest (default),\n"
+    "            floyd-steinberg, stucki, sierra, jjn, stevenson-arce, burkes; depth 1-8\n"
+    "            for octree and imagequant (8 by default); an animated WebP or PNG\n"
+    "            becomes an animated GIF with its delays and loop count; --optimize\n"
+    "            makes the result smaller as optimize does, --lossy (with --optimize)\n"
+    "            as optimize --lossy does\n";
+
+const char* const OptimizeSynopsis =
+    "zapic-gif optimize IN.gif OUT.gif [--lossy[=N]]\n"
+    "                  [--trim] [--merge] [--cleanup] [--compact]\n";
+
+const char* const OptimizeDescription =
+    "  optimize  write a GIF again as small as it goes with every moment looking the same:\n"
+    "            each frame only where it changes, with the best disposal, transparency\n"
+    "            and colour tables; never larger than IN.gif; --lossy=N (1-200, 80 when\n"
+    "            N is left out) lets pixels take a colour up to about 3N/4 away (red,\n"
+    "            green and blue together) where that saves bytes; --trim, --merge,\n"
+    "            --cleanup and --compact run only those steps of the simple slimming\n";
 
 namespace {
 
@@ -83,6 +95,33 @@ void ReportSizes(const std::string& in, const std::string& out) {
     std::printf("%s: %ju bytes\n%s: %ju bytes", in.c_str(), uintmax_t(before), out.c_str(), uintmax_t(after));
     if (before > 0) std::printf(" (%.1f%%)", 100.0 * double(after) / double(before));
     std::printf("\n");
+}
+
+// "--lossy" alone is level 80, as in other tools; "--lossy=N" takes N from 1 to 200.
+bool ParseLossy(const std::string& arg, int& lossy) {
+    if (arg == "--lossy") {
+        lossy = 80;
+        return true;
+    }
+    if (arg.rfind("--lossy=", 0) != 0) return false;
+    const std::string v = arg.substr(8);
+    if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    lossy = std::stoi(v);
+    return lossy >= 1 && lossy <= 200;
+}
+
+// The optimised image, or the input file's own bytes when the image written would not be
+// smaller: optimising never makes a file grow.
+void WriteSmallerOf(const std::string& input, const TGIFImage& image, const std::string& output) {
+    TMemoryStream written;
+    image.SaveToStream(written);
+    TMemoryStream original;
+    original.LoadFromFile(input);
+    TMemoryStream& smaller = written.Size() < original.Size() ? written : original;
+    smaller.SetPosition(0);
+    TFileStream out(output, fmCreate);
+    out.CopyFrom(smaller, smaller.Size());
+    out.Commit();
 }
 
 int Fail(const std::exception& e) {
@@ -165,31 +204,41 @@ int ConvertCommand(const std::vector<std::string>& args) {
 
 int OptimizeCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
-    TSlimOptions options = 0;
+    TSlimOptions steps = 0;
+    int lossy = 0;
     for (const std::string& a : args) {
         if (a == "--trim")
-            options |= soTrim;
+            steps |= soTrim;
         else if (a == "--merge")
-            options |= soMerge;
+            steps |= soMerge;
         else if (a == "--cleanup")
-            options |= soCleanup;
+            steps |= soCleanup;
         else if (a == "--compact")
-            options |= soCompactMaps;
-        else if (!a.empty() && a[0] == '-' && a != "-")
+            steps |= soCompactMaps;
+        else if (a.rfind("--lossy", 0) == 0) {
+            if (!ParseLossy(a, lossy)) return Usage("--lossy takes a level from 1 to 200, as --lossy=N");
+        } else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage("unknown option '" + a + "'");
         else
             positional.push_back(a);
     }
     if (positional.size() != 2) return Usage("optimize needs an input GIF and an output file");
-    if (options == 0) options = FullSlim;
+    if (steps != 0 && lossy != 0) return Usage("--lossy cannot go with the slimming steps");
 
     TProgressBar bar;
     try {
         TGIFImage image;
         bar.Attach(image);
         image.LoadFromFile(positional[0]);
-        OptimizeGIF(image, options);
-        image.SaveToFile(positional[1]);
+        if (steps != 0) {
+            SlimImage(image, steps, image.ReductionMethod, image.DitherMethod, image.ReductionDepth);
+            image.SaveToFile(positional[1]);
+        } else {
+            TOptimizeOptions options;
+            options.Lossy = lossy;
+            OptimizeAnimation(image, options);
+            WriteSmallerOf(positional[0], image, positional[1]);
+        }
     } catch (const std::exception& e) {
         return Fail(e);
     }
