@@ -12,6 +12,7 @@
 
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
+#include "gif/quantize.h"
 #include "gif/reduce.h"
 #include "platform/bitmap.h"
 #include "platform/palette.h"

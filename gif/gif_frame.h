@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "gif/gif_color_map.h"
 #include "gif/gif_extensions.h"
@@ -97,6 +98,12 @@ public:
     // index; nothing happens when the compacted map has no room.
     void ApplyMaskTransparency(const TBitmap& mask);
 
+    // Image data already coded for these very pixels (minimum code size, sub-blocks,
+    // terminator), as the optimiser writes it: saving writes it as it stands while the pixels,
+    // the size and the local map are those it was made for, and codes the pixels otherwise.
+    void SetEncodedData(std::vector<uint8_t> data);
+    bool HasEncodedData() const { return !encoded_.empty() && encodedFor_ == Fingerprint(); }
+
     int RequiredVersion() const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
@@ -112,6 +119,7 @@ private:
         void operator()(uint8_t* p) const { std::free(p); }
     };
     void AssignFrame(const TGIFSubImage& source);
+    uint64_t Fingerprint() const;
     std::unique_ptr<TBitmap> RenderPlain();
     std::unique_ptr<TBitmap> RenderDithered();
 
@@ -125,6 +133,8 @@ private:
     std::unique_ptr<TGIFExtensionList> extensions_;
     bool isTransparent_ = false;
     TGIFGraphicControlExtension* controlExtension_ = nullptr;
+    std::vector<uint8_t> encoded_;
+    uint64_t encodedFor_ = 0;
 };
 
 class TGIFImageList final : public TGIFList {

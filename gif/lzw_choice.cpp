@@ -73,63 +73,105 @@ public:
                         for (int k = 0; k < 3; ++k) d += std::abs(int(c.Palette[a * 3 + k]) - int(c.Palette[b * 3 + k]));
                     else
                         d = a == b ? 0 : 1 << 20;
-                    close_[size_t(a) * 256 + size_t(b)] = d <= c.Tolerance;
+                    close_[size_t(a) * 256 + size_t(b)] = d <= c.Tolerance && a < (1 << std::max(2, c.MinCodeSize));
                 }
             // The transparent index shows what lies below, never its own colour.
             if (c.Transparent >= 0) std::memset(&close_[size_t(c.Transparent) * 256], 0, 256);
         }
     }
 
-    size_t Run() {
-        const int initialSize = std::max(2, c_.MinCodeSize) + 1;
+    TLZWPlan Run(bool wantData) {
+        TLZWPlan plan;
+        wantData_ = wantData;
+        const int minSize = std::max(2, c_.MinCodeSize);
+        const int initialSize = minSize + 1;
         codeSize_ = initialSize;
         maxCode_ = (1 << codeSize_) - 1;
-        bits_ = 0;
-        auto emit = [&] { bits_ += uint64_t(codeSize_); };
         auto grow = [&] {
             if (table_->Next() > maxCode_) {
                 ++codeSize_;
                 maxCode_ = codeSize_ >= 12 ? 4096 : (1 << codeSize_) - 1;
             }
         };
-        emit();  // the clear code that starts the data
-        if (count_ == 0) {
-            emit();
-            return Bytes();
-        }
-        int cur = StartValue(0);
-        out_[0] = uint8_t(cur);
-        for (size_t pos = 1; pos < count_; ++pos) {
-            const int child = BestChild(cur, pos);
-            if (child >= 0) {
-                cur = child;
-                out_[pos] = uint8_t(table_->Value(child));
-                continue;
+        auto clear = [&] {
+            Emit(clear_);
+            codeSize_ = initialSize;
+            maxCode_ = (1 << codeSize_) - 1;
+            table_->Reset();
+        };
+        // A full table kept: the bits per pixel of each stretch of codes against the best
+        // stretch since it filled; much worse, and a fresh table is due.
+        constexpr size_t Stretch = 2048;
+        uint64_t stretchBits = 0;
+        size_t stretchStart = 0;
+        double bestRate = 1e9;
+        if (count_ > 0) {
+            int cur = StartValue(0);
+            out_[0] = uint8_t(cur);
+            for (size_t pos = 1; pos < count_; ++pos) {
+                const int child = BestChild(cur, pos);
+                if (child >= 0) {
+                    cur = child;
+                    out_[pos] = uint8_t(table_->Value(child));
+                    continue;
+                }
+                Emit(cur);
+                grow();
+                const int v = StartValue(pos);
+                if (table_->Next() < TableLimit) {
+                    table_->Add(cur, v);
+                    if (table_->Next() == TableLimit) {
+                        plan.FilledTable = true;
+                        stretchBits = bits_;
+                        stretchStart = pos;
+                        bestRate = 1e9;
+                    }
+                } else if (!c_.KeepFullTable) {
+                    clear();
+                } else if (pos - stretchStart >= Stretch) {
+                    const double rate = double(bits_ - stretchBits) / double(pos - stretchStart);
+                    if (rate > bestRate * 1.1) {
+                        clear();
+                    } else {
+                        bestRate = std::min(bestRate, rate);
+                        stretchBits = bits_;
+                        stretchStart = pos;
+                    }
+                }
+                cur = v;
+                out_[pos] = uint8_t(v);
             }
-            emit();
+            Emit(cur);
             grow();
-            const int v = StartValue(pos);
-            if (table_->Next() < TableLimit) {
-                table_->Add(cur, v);
-            } else {
-                emit();
-                codeSize_ = initialSize;
-                maxCode_ = (1 << codeSize_) - 1;
-                table_->Reset();
-            }
-            cur = v;
-            out_[pos] = uint8_t(v);
         }
-        emit();
-        grow();
-        emit();  // the end code
-        return Bytes();
+        Emit(clear_ + 1);  // the end code
+        const size_t data = size_t((bits_ + 7) / 8);
+        plan.Bytes = 1 + data + (data + 254) / 255 + 1;
+        if (wantData) {
+            if (pending_ > 0) codes_.push_back(uint8_t(acc_));
+            plan.Data.reserve(plan.Bytes);
+            plan.Data.push_back(uint8_t(minSize));
+            for (size_t k = 0; k < codes_.size(); k += 255) {
+                const size_t n = std::min<size_t>(255, codes_.size() - k);
+                plan.Data.push_back(uint8_t(n));
+                plan.Data.insert(plan.Data.end(), codes_.begin() + long(k), codes_.begin() + long(k + n));
+            }
+            plan.Data.push_back(0);
+        }
+        return plan;
     }
 
 private:
-    size_t Bytes() const {
-        const size_t data = size_t((bits_ + 7) / 8);
-        return 1 + data + (data + 254) / 255 + 1;
+    void Emit(int code) {
+        bits_ += uint64_t(codeSize_);
+        if (!wantData_) return;
+        acc_ |= uint64_t(code) << pending_;
+        pending_ += codeSize_;
+        while (pending_ >= 8) {
+            codes_.push_back(uint8_t(acc_));
+            acc_ >>= 8;
+            pending_ -= 8;
+        }
     }
 
     bool Accepts(size_t pos, int value) const {
@@ -216,13 +258,17 @@ private:
     std::unique_ptr<uint8_t[]> close_;
     int codeSize_ = 0, maxCode_ = 0;
     uint64_t bits_ = 0;
+    bool wantData_ = false;
+    std::vector<uint8_t> codes_;
+    uint64_t acc_ = 0;
+    int pending_ = 0;
 };
 
 } // namespace
 
-size_t PlanLZW(const TLZWChoices& choices, uint8_t* out) {
+TLZWPlan PlanLZW(const TLZWChoices& choices, uint8_t* out, bool wantData) {
     TPlanner planner(choices, out);
-    return planner.Run();
+    return planner.Run(wantData);
 }
 
 } // namespace zapic

@@ -4,9 +4,10 @@
 // wanted. The planner picks, pixel by pixel, the index that lets the current string grow, and
 // gives the indices it chose and the size of the image data they make.
 //
-// It follows the table of TLZWEncoder exactly (a clear code first, a new entry per code, a
-// clear code once the next free code reaches 4095), so that encoding the chosen indices with
-// TLZWEncoder writes the very code stream counted here.
+// Two ways with a full table: clear it at once, as TLZWEncoder does, or keep coding with it
+// while it serves and clear it only when the codes grow longer than they were. The data starts
+// without a clear code (a decoder starts with a fresh table) and with the smallest minimum
+// code size the indices allow.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,8 @@ struct TLZWChoices {
     const uint8_t* Wanted = nullptr;
     const uint8_t* Freedom = nullptr;
     int Transparent = -1;   // the transparent index; -1 when the frame has none
-    int MinCodeSize = 2;
+    int MinCodeSize = 2;    // every index chosen stays below 2^MinCodeSize
+    bool KeepFullTable = false;
     // Lossy coding: a wanted index may be replaced by any index whose colour lies within
     // `Tolerance` of its own (sum of the three component differences); 0 is lossless.
     const uint8_t* Palette = nullptr;  // red, green, blue per entry
@@ -33,9 +35,13 @@ struct TLZWChoices {
     int Tolerance = 0;
 };
 
-// The chosen index of every pixel goes to `out` (Width x Height bytes); returns the bytes the
-// image data takes in a file: the minimum code size, the sub-blocks with their size bytes and
-// the terminator.
-size_t PlanLZW(const TLZWChoices& choices, uint8_t* out);
+struct TLZWPlan {
+    size_t Bytes = 0;          // the image data in a file: code size, sub-blocks, terminator
+    bool FilledTable = false;  // the string table became full at least once
+    std::vector<uint8_t> Data; // the image data itself, when asked for
+};
+
+// The chosen index of every pixel goes to `out` (Width x Height bytes).
+TLZWPlan PlanLZW(const TLZWChoices& choices, uint8_t* out, bool wantData);
 
 } // namespace zapic

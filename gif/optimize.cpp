@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -176,6 +178,7 @@ struct TPlan {
     bool AppendTransparent = false;  // the transparent index is a new entry of its table
     int Transparent = -1;
     std::vector<uint8_t> Pixels;
+    std::vector<uint8_t> Data;  // the image data
     size_t Bytes = SIZE_MAX;
 };
 
@@ -184,6 +187,7 @@ struct TOutFrame {
     bool Picture = false;   // false: blocks only
     TArea Area;
     std::vector<uint8_t> Pixels;
+    std::vector<uint8_t> Data;
     bool Local = false;
     std::vector<uint32_t> LocalColors;
     int Transparent = -1;
@@ -226,6 +230,7 @@ public:
                 Consider(best, d, base, target, frame, play.Before());
             }
             if (best.Bytes == SIZE_MAX) return nullptr;  // no way found to write this frame
+            if (getenv("ZDEBUG")) fprintf(stderr, "frame %d: d %d area %d,%d %dx%d local %d t %d bytes %zu\n", i, best.Disposal, best.Area.x0, best.Area.y0, best.Area.Width(), best.Area.Height(), best.Local, best.Transparent, best.Bytes);
             if (previous) previous->Disposal = best.Disposal;
             TScreen base = previous ? Disposed(shown, before, lastArea, best.Disposal) : shown;
             before = base;
@@ -238,6 +243,7 @@ public:
             f.Picture = true;
             f.Area = best.Area;
             f.Pixels = std::move(best.Pixels);
+            f.Data = std::move(best.Data);
             f.Local = best.Local;
             f.LocalColors = best.LocalPalette.Colors;
             f.Transparent = best.Transparent;
@@ -348,6 +354,14 @@ private:
                 anyFree |= freedom[size_t(k)] != pfExact;
             }
         Evaluate(best, d, area, colors, freedom);
+        if (anyFree) {
+            // Every unchanged pixel transparent: runs of one index that LZW takes in whole,
+            // often better than matching noise.
+            std::vector<uint8_t> fixed = freedom;
+            for (uint8_t& f : fixed)
+                if (f == pfOrTransparent) f = pfTransparentOnly;
+            Evaluate(best, d, area, colors, fixed);
+        }
         if (anyFree && std::none_of(freedom.begin(), freedom.end(), [](uint8_t f) { return f == pfTransparentOnly; })) {
             std::vector<uint8_t> whole(n, pfExact);
             Evaluate(best, d, area, colors, whole);
@@ -410,9 +424,13 @@ private:
             palette = &plan.LocalPalette;
             for (size_t k = 0; k < exact.size(); ++k) used[k] = true;
         }
+        int maxExact = -1;
+        for (int i = 0; i < 256; ++i)
+            if (used[size_t(i)]) maxExact = i;
         if (needTransparent) {
-            // The transparent index: an entry no pixel needs, best the colour most of the
-            // unchanged pixels have, which then have no choice to make.
+            // The transparent index: an entry no pixel needs and that keeps the codes short,
+            // best the colour most of the unchanged pixels have, which then have no choice.
+            const int below = 1 << TableBits(maxExact + 1);
             std::array<uint32_t, 256> freeUse{};
             for (size_t k = 0; k < n; ++k)
                 if (freedom[k] == pfOrTransparent) {
@@ -420,8 +438,10 @@ private:
                     if (i >= 0 && !used[size_t(i)]) ++freeUse[size_t(i)];
                 }
             int t = -1;
-            for (int i = 0; i < int(palette->Colors.size()); ++i)
+            for (int i = 0; i < std::min(below, int(palette->Colors.size())); ++i)
                 if (!used[size_t(i)] && (t < 0 || freeUse[size_t(i)] > freeUse[size_t(t)])) t = i;
+            for (int i = below; t < 0 && i < int(palette->Colors.size()); ++i)
+                if (!used[size_t(i)]) t = i;
             if (t < 0) {
                 if (palette->Colors.size() >= 256) return;
                 t = int(palette->Colors.size());
@@ -429,6 +449,9 @@ private:
             }
             plan.Transparent = t;
         }
+        // Indices up to the largest one needed: the codes start as short as that allows.
+        const int codeSizeBits = std::max(2, TableBits(std::max(maxExact, plan.Transparent) + 1));
+        const int limit = 1 << codeSizeBits;
 
         const int entries = int(palette->Colors.size()) + (plan.AppendTransparent ? 1 : 0);
         std::vector<uint8_t> wanted(n);
@@ -438,7 +461,8 @@ private:
                 continue;
             }
             const int i = palette->Find(colors[k]);
-            if (i < 0) {  // an unchanged pixel whose colour the table lacks
+            if (i < 0 || (freedom[k] == pfOrTransparent && i >= limit)) {
+                // An unchanged pixel whose colour the table lacks or the codes cannot reach.
                 freedom[k] = pfTransparentOnly;
                 wanted[k] = uint8_t(plan.Transparent);
             } else {
@@ -453,12 +477,24 @@ private:
         choices.Wanted = wanted.data();
         choices.Freedom = freedom.data();
         choices.Transparent = plan.Transparent;
-        choices.MinCodeSize = TableBits(entries);
+        choices.MinCodeSize = codeSizeBits;
         choices.Palette = rgb.data();
         choices.PaletteSize = entries;
         choices.Tolerance = tolerance_;
         plan.Pixels.resize(n);
-        plan.Bytes = PlanLZW(choices, plan.Pixels.data());
+        TLZWPlan coded = PlanLZW(choices, plan.Pixels.data(), true);
+        if (coded.FilledTable) {
+            // A table that fills may serve longer than until it is full.
+            choices.KeepFullTable = true;
+            std::vector<uint8_t> pixels(n);
+            TLZWPlan kept = PlanLZW(choices, pixels.data(), true);
+            if (kept.Bytes < coded.Bytes) {
+                coded = std::move(kept);
+                plan.Pixels = std::move(pixels);
+            }
+        }
+        plan.Bytes = coded.Bytes;
+        plan.Data = std::move(coded.Data);
         if (plan.Local) plan.Bytes += size_t(3) << TableBits(entries);
         if (plan.Bytes < best.Bytes) best = std::move(plan);
     }
@@ -529,6 +565,7 @@ private:
                 std::memcpy(frame->Pixels(), o.Pixels.data(), o.Pixels.size());
                 for (uint32_t c : o.LocalColors) frame->LocalMap().AppendColor(AsTColor(c));
                 if (o.Local && o.Transparent >= int(o.LocalColors.size())) frame->LocalMap().AppendColor(clBlack);
+                frame->SetEncodedData(o.Data);
                 TGIFGraphicControlExtension* control = frame->ControlExtension();
                 if (!control) {
                     auto made = std::make_unique<TGIFGraphicControlExtension>(frame.get());
