@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -230,7 +228,6 @@ public:
                 Consider(best, d, base, target, frame, play.Before());
             }
             if (best.Bytes == SIZE_MAX) return nullptr;  // no way found to write this frame
-            if (getenv("ZDEBUG")) fprintf(stderr, "frame %d: d %d area %d,%d %dx%d local %d t %d bytes %zu\n", i, best.Disposal, best.Area.x0, best.Area.y0, best.Area.Width(), best.Area.Height(), best.Local, best.Transparent, best.Bytes);
             if (previous) previous->Disposal = best.Disposal;
             TScreen base = previous ? Disposed(shown, before, lastArea, best.Disposal) : shown;
             before = base;
@@ -606,7 +603,13 @@ size_t WrittenSize(const TGIFImage& image) {
 
 } // namespace
 
-int LossyTolerance(int lossy) { return std::clamp(lossy, 0, 200) * 3 / 4; }
+// Measured against gifsicle's --lossy on photos and screen recordings: at 30 and at 80 this
+// gives fewer bytes with a lower mean error, summed over the animations of
+// bench/animation_fixtures.h.
+int LossyTolerance(int lossy) {
+    const int n = std::clamp(lossy, 0, 200);
+    return n <= 30 ? (n * 19 + 15) / 30 : 19 + (n - 30) * 14 / 50;
+}
 
 TOptimizeResult OptimizeAnimation(TGIFImage& image, const TOptimizeOptions& options) {
     TOptimizeResult result;

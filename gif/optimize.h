@@ -13,8 +13,8 @@ class TGIFImage;
 
 struct TOptimizeOptions {
     // 0 keeps every pixel exact. Above 0, a pixel may show a colour of the table that differs
-    // from its own by up to about Lossy x 3 / 4 in red, green and blue together, where that
-    // lets LZW strings grow; 200 is the most that is taken.
+    // from its own by up to LossyTolerance(Lossy) in red, green and blue together (19 at 30,
+    // 33 at 80), where that lets LZW strings grow; 200 is the most that is taken.
     int Lossy = 0;
 };
 

@@ -45,20 +45,22 @@ const char* const OptimizeDescription =
     "  optimize  write a GIF again as small as it goes with every moment looking the same:\n"
     "            each frame only where it changes, with the best disposal, transparency\n"
     "            and colour tables; never larger than IN.gif; --lossy=N (1-200, 80 when\n"
-    "            N is left out) lets pixels take a colour up to about 3N/4 away (red,\n"
-    "            green and blue together) where that saves bytes; --trim, --merge,\n"
-    "            --cleanup and --compact run only those steps of the simple slimming\n";
+    "            N is left out) lets pixels take a nearby colour of the table where that\n"
+    "            saves bytes (at 30 up to 19 away in red, green and blue together, at 80\n"
+    "            up to 33); --trim, --merge, --cleanup and --compact run only those\n"
+    "            steps of the simple slimming\n";
 
 namespace {
 
-const char* const kReductions[] = {"none",    "system20", "halftone", "gray4",        "mono",
-                                   "gray256", "cube216",  "octree",   "octree-system"};
+// By their values; "given" (a palette passed in) has no name, a command line has none to give.
+const char* const kReductions[] = {"none",    "system20", "halftone", "gray4",         "mono",      "gray256",
+                                   "cube216", "octree",   "octree-system", "", "imagequant"};
 const char* const kDithers[] = {"nearest", "floyd-steinberg", "stucki", "sierra", "jjn", "stevenson-arce", "burkes"};
 
 template <size_t N>
 int IndexOf(const char* const (&names)[N], const std::string& name) {
     for (size_t i = 0; i < N; ++i)
-        if (name == names[i]) return int(i);
+        if (*names[i] && name == names[i]) return int(i);
     return -1;
 }
 
@@ -136,6 +138,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
     int reduction = 6, dither = 0, depth = 8;
     TGIFPixelCoding coding = TGIFPixelCoding::pcLZW;
     bool optimize = false;
+    int lossy = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -159,6 +162,8 @@ int ConvertCommand(const std::vector<std::string>& args) {
                 return Usage("--coding needs lzw or rle");
         } else if (a == "--optimize") {
             optimize = true;
+        } else if (a.rfind("--lossy", 0) == 0) {
+            if (!ParseLossy(a, lossy)) return Usage("--lossy takes a level from 1 to 200, as --lossy=N");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -166,6 +171,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
         }
     }
     if (positional.size() != 2) return Usage("convert needs an input picture and an output file");
+    if (lossy != 0 && !optimize) return Usage("--lossy goes with --optimize");
 
     RegisterPlatformFormats();
     RegisterGIFImage();
@@ -177,6 +183,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
             options.Dither = TDitherMode(dither);
             options.Depth = depth;
             options.Optimize = optimize;
+            options.Lossy = lossy;
             std::unique_ptr<TGIFImage> image = AnimationToGIF(*animation, options);
             image->PixelCoding = coding;
             image->SaveToFile(positional[1]);
@@ -192,7 +199,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
             image.PixelCoding = coding;
             bar.Attach(image);
             image.Assign(*graphic);
-            if (optimize) OptimizeGIF(image);
+            if (optimize) OptimizeGIF(image, lossy);
             image.SaveToFile(positional[1]);
         }
     } catch (const std::exception& e) {
