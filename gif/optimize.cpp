@@ -293,8 +293,15 @@ private:
 
     // The colours of the whole animation; when they are more than a table holds, those that
     // change the most pixels.
+    // The colours of the whole animation, those that change pixels in the most frames first
+    // (then the most pixels): a frame's codes start as short as its largest index allows. When
+    // they are more than a table holds, the first 256.
     void ChooseGlobalPalette() {
-        std::unordered_map<uint32_t, uint64_t> counts;
+        struct TUse {
+            uint32_t Frames = 0, LastFrame = 0;
+            uint64_t Pixels = 0;
+        };
+        std::unordered_map<uint32_t, TUse> uses;
         TSourcePlay play(image_);
         TScreen last(size_t(w_) * h_, Clear);
         for (int i = 0; i < image_.FrameCount(); ++i) {
@@ -302,16 +309,23 @@ private:
             play.Draw(i);
             const TScreen& s = play.Shown();
             for (size_t k = 0; k < s.size(); ++k)
-                if (s[k] != Clear && s[k] != last[k]) ++counts[s[k]];
+                if (s[k] != Clear && s[k] != last[k]) {
+                    TUse& u = uses[s[k]];
+                    ++u.Pixels;
+                    if (u.Frames == 0 || u.LastFrame != uint32_t(i) + 1) {
+                        ++u.Frames;
+                        u.LastFrame = uint32_t(i) + 1;
+                    }
+                }
             last = s;
         }
-        std::vector<std::pair<uint64_t, uint32_t>> byUse;
-        byUse.reserve(counts.size());
-        for (const auto& [c, n] : counts) byUse.emplace_back(n, c);
+        std::vector<std::pair<uint32_t, TUse>> byUse(uses.begin(), uses.end());
         std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
+            if (a.second.Frames != b.second.Frames) return a.second.Frames > b.second.Frames;
+            if (a.second.Pixels != b.second.Pixels) return a.second.Pixels > b.second.Pixels;
+            return a.first < b.first;
         });
-        for (size_t k = 0; k < byUse.size() && k < 256; ++k) global_.Add(byUse[k].second);
+        for (size_t k = 0; k < byUse.size() && k < 256; ++k) global_.Add(byUse[k].first);
     }
 
     // Frames of `target` drawn over `base`: the smallest changed area with transparency for
