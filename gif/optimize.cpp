@@ -68,6 +68,9 @@ public:
     // Whether the optimiser can follow every frame.
     bool Supported() const {
         if (w_ <= 0 || h_ <= 0) return false;
+        // About eight whole screens of four bytes a pixel live at once: within the image's
+        // budget for one load, or not at all.
+        if (int64_t(w_) * h_ * 4 * 8 > image_.MaxLoadPixelBytes) return false;
         for (int i = 0; i < image_.FrameCount(); ++i) {
             const TGIFSubImage& f = image_.Frame(i);
             if (Disposal(f) > 3) return false;

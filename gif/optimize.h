@@ -25,7 +25,8 @@ struct TOptimizeResult {
 
 // Rewrites the image in place when the result, written, takes fewer bytes than the image as it
 // stands; otherwise leaves it alone (an animation the optimiser cannot follow, such as one
-// with indices beyond its colour table or disposal methods above 3, is left alone too).
+// with indices beyond its colour table or disposal methods above 3, or whose screens would
+// pass the image's MaxLoadPixelBytes eight times over, is left alone too).
 TOptimizeResult OptimizeAnimation(TGIFImage& image, const TOptimizeOptions& options = {});
 
 // The tolerance PlanLZW gets for a lossy level.
