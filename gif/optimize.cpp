@@ -205,7 +205,8 @@ public:
 
     std::unique_ptr<TGIFImage> Run() {
         ChooseGlobalPalette();
-        TSourcePlay play(image_);
+        TSourcePlay play(image_), ahead(image_);
+        int aheadAt = -1;
         TScreen shown(size_t(w_) * h_, Clear), before = shown;
         TArea lastArea;
         for (int i = 0; i < image_.FrameCount(); ++i) {
@@ -218,9 +219,20 @@ public:
             }
             play.Draw(i);
             const TScreen& target = play.Shown();
+            // What the next frame shows: pixels it no longer shows must lie in this frame's
+            // rectangle, so that a disposal can clear them.
+            TArea clears{w_, h_, 0, 0};
+            for (int j = aheadAt + 1; j < image_.FrameCount(); ++j)
+                if (!image_.Frame(j).HasNoPixels() && j > i) {
+                    for (int k = aheadAt + 1; k <= j; ++k)
+                        if (!image_.Frame(k).HasNoPixels()) ahead.Draw(k);
+                    aheadAt = j;
+                    break;
+                }
+            if (aheadAt > i) clears = Cleared(target, ahead.Shown());
             TOutFrame* previous = LastPicture();
 
-            if (previous && Same(shown, target) && Mergeable(*previous, frame)) {
+            if (previous && Same(shown, target) && Mergeable(*previous, frame) && Inside(clears, lastArea)) {
                 previous->Delay += DelayOf(frame);
                 continue;
             }
@@ -228,7 +240,7 @@ public:
             const int disposals = previous ? 3 : 1;
             for (int d = 1; d <= disposals; ++d) {
                 TScreen base = previous ? Disposed(shown, before, lastArea, d) : shown;
-                Consider(best, d, base, target, frame, play.Before());
+                Consider(best, d, base, target, frame, play.Before(), clears);
             }
             if (best.Bytes == SIZE_MAX) return nullptr;  // no way found to write this frame
             if (previous) previous->Disposal = best.Disposal;
@@ -286,6 +298,25 @@ private:
         return OnlyControlBlock(frame);
     }
 
+    // The bounds of the pixels `now` shows and `next` does not (empty: none).
+    TArea Cleared(const TScreen& now, const TScreen& next) const {
+        TArea a{w_, h_, 0, 0};
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const size_t k = size_t(y) * w_ + x;
+                if (now[k] != Clear && next[k] == Clear) {
+                    a.x0 = std::min(a.x0, x);
+                    a.x1 = std::max(a.x1, x + 1);
+                    a.y0 = std::min(a.y0, y);
+                    a.y1 = std::max(a.y1, y + 1);
+                }
+            }
+        return a;
+    }
+    static bool Inside(const TArea& inner, const TArea& outer) {
+        return inner.Empty() || (inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1);
+    }
+
     TScreen Disposed(const TScreen& shown, const TScreen& before, const TArea& area, int d) const {
         if (d == 3) return before;
         TScreen s = shown;
@@ -335,7 +366,7 @@ private:
     // what needs no change; the same area drawn whole; and, while the screen is the one the
     // source drew this frame on, the source's own frame.
     void Consider(TPlan& best, int d, const TScreen& base, const TScreen& target, const TGIFSubImage& frame,
-                  const TScreen& sourceBefore) {
+                  const TScreen& sourceBefore, const TArea& clears) {
         TArea area{w_, h_, 0, 0};
         for (int y = 0; y < h_; ++y) {
             const uint32_t* b = &base[size_t(y) * w_];
@@ -349,6 +380,12 @@ private:
                 area.y0 = std::min(area.y0, y);
                 area.y1 = std::max(area.y1, y + 1);
             }
+        }
+        if (!clears.Empty()) {
+            area.x0 = std::min(area.x0, clears.x0);
+            area.x1 = std::max(area.x1, clears.x1);
+            area.y0 = std::min(area.y0, clears.y0);
+            area.y1 = std::max(area.y1, clears.y1);
         }
         if (area.Empty()) area = TArea{0, 0, 1, 1};
         const size_t n = size_t(area.Width()) * area.Height();
@@ -380,8 +417,8 @@ private:
             std::vector<uint8_t> whole(n, pfExact);
             Evaluate(best, d, area, colors, whole);
         }
-        if (base == sourceBefore) {
-            const TArea own{frame.Left(), frame.Top(), frame.Left() + frame.Width(), frame.Top() + frame.Height()};
+        const TArea own{frame.Left(), frame.Top(), frame.Left() + frame.Width(), frame.Top() + frame.Height()};
+        if (base == sourceBefore && Inside(clears, own)) {
             const size_t m = size_t(own.Width()) * own.Height();
             std::vector<uint32_t> c(m);
             std::vector<uint8_t> f(m);

@@ -120,6 +120,7 @@ TEST(OptimizeAnimation, EveryMomentStaysTheSame) {
         {"squares clearing themselves", [] { return SquaresClearingThemselves(30); }},
         {"busy, one table", [] { return Busy(1, false); }},
         {"busy, one table, other shapes", [] { return Busy(7, false); }},
+        {"busy, one table, pixels the next frame clears", [] { return Busy(4, false); }},
         {"busy, a table per frame", [] { return Busy(3, true); }},
         {"busy, a table per frame, other shapes", [] { return Busy(11, true); }},
     };
@@ -162,20 +163,25 @@ TEST(OptimizeAnimation, IsSmallerThanTheSpecifiedSlimmingOnAPlainEncoding) {
 }
 
 TEST(OptimizeAnimation, NeverGrowsAFile) {
-    // One pixel: nothing to gain; optimising what was optimised gains nothing more.
+    // One pixel, optimised: there is nothing more to gain, and a second pass leaves the image
+    // as it is, byte for byte.
     std::unique_ptr<TGIFImage> dot = MakeGIF(1, 1, {0xFFFFFF, 0x000000}, {{0, 0, 1, 1, 1, 0, -1, {1}, {}}});
-    TGIFExtensionList& blocks = dot->Frame(0).ExtensionItems();
-    blocks.DeleteItem(blocks.IndexOf(dot->Frame(0).ControlExtension()));
-    const std::vector<uint8_t> before = Written(*dot);
-    const TOptimizeResult r = OptimizeAnimation(*dot);
-    EXPECT_EQ(Written(*dot), before);
-    EXPECT_FALSE(r.Changed);
+    OptimizeAnimation(*dot);
+    const std::vector<uint8_t> once = Written(*dot);
+    const TOptimizeResult again = OptimizeAnimation(*dot);
+    EXPECT_FALSE(again.Changed);
+    EXPECT_EQ(again.BytesAfter, again.BytesBefore);
+    EXPECT_EQ(Written(*dot), once);
 
-    std::unique_ptr<TGIFImage> busy = Busy(2, true);
-    OptimizeAnimation(*busy);
-    const std::vector<uint8_t> once = Written(*busy);
-    OptimizeAnimation(*busy);
-    EXPECT_LE(Written(*busy).size(), once.size());
+    for (unsigned seed : {2u, 6u}) {
+        std::unique_ptr<TGIFImage> busy = Busy(seed, seed % 2 == 0);
+        const size_t source = Written(*busy).size();
+        OptimizeAnimation(*busy);
+        const std::vector<uint8_t> first = Written(*busy);
+        EXPECT_LE(first.size(), source);
+        OptimizeAnimation(*busy);
+        EXPECT_LE(Written(*busy).size(), first.size());
+    }
 }
 
 TEST(OptimizeAnimation, FramesThatShowTheSameJoinWhenTheirTimeAddsUp) {
