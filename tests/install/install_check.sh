@@ -55,9 +55,9 @@ completions=$(cd "$work" && bash -c '
         _zapic_gif zapic-gif "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         echo "${COMPREPLY[*]}"
     done' - "$prefix/share/bash-completion/completions/zapic-gif" 2>&1)
-expected="info decode frames convert optimize help --help
+expected="info decode frames convert optimize help --help --version
 convert
---format --coalesce
+--format --coalesce --help
 floyd-steinberg
 lzw rle"
 [ "$completions" = "$expected" ] || fail "bash completion gave:
