@@ -22,11 +22,12 @@ TProgramWindows::TProgramWindows(TServices& services, TStartup startup) {
     note(forms_.MainForm);
     forms_.SlideShowForm = new TSlideShowForm(forms_);
     note(forms_.SlideShowForm);
-    forms_.SetupForm = new TSetupForm(forms_);
+    // The dialogs stay above the window that opened them, whatever window manager runs.
+    forms_.SetupForm = new TSetupForm(forms_, forms_.MainForm);
     note(forms_.SetupForm);
     forms_.AboutBox = new TAboutBox(forms_);
     note(forms_.AboutBox);
-    forms_.seldir = new Tseldir(forms_);
+    forms_.seldir = new Tseldir(forms_, forms_.SetupForm);
     note(forms_.seldir);
     forms_.Settings = forms_.SetupForm;
 
@@ -47,6 +48,12 @@ TProgramWindows::~TProgramWindows() {
     delete forms_.SlideShowForm;
     delete forms_.MainForm;
 }
+
+void TProgramWindows::SessionEnding() {
+    if (MainForm().SettingsLoaded) MainForm().SaveSettings();
+}
+
+void TProgramWindows::EndSession() { MainForm().EndSession(); }
 
 void RegisterPictureFormatsForScreen() {
     RegisterPictureFormats();

@@ -18,6 +18,11 @@ public:
 
     TForms& Forms() { return forms_; }
     TMainForm& MainForm() { return *forms_.MainForm; }
+    // The session announces its end: the settings are written, if they were ever read.
+    void SessionEnding();
+    // The session or the system ends the program: the main window closes as on a normal exit,
+    // without questions.
+    void EndSession();
     // Object names of the windows in the order they were created.
     const QStringList& CreationOrder() const { return creationOrder_; }
 

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# `zapic-gif optimize` against `gifsicle -O2` on the 100-frame animation of gif_encode_bench:
-# best-of-three wall time and the bytes each writes.
+# `zapic-gif optimize` against `gifsicle -O3` over the animations of tests/data and the ten of
+# gif_optimize_bench (screen recordings, cartoons, photos with motion): bytes and best-of-three
+# wall time of each. Then --lossy=30 and --lossy=80 of both: bytes and the mean error per
+# colour component (0..255) of what each shows against the source, every hundredth of a second
+# of one loop (gif_optimize_bench --error, which decodes with giflib).
 set -euo pipefail
 build=${1:-build-bench}
-bench="$build/bin/gif_encode_bench"
+here=$(cd "$(dirname "$0")" && pwd)
+bench="$build/bin/gif_optimize_bench"
 tool="$build/bin/zapic-gif"
-[ -x "$bench" ] && [ -x "$tool" ] || { echo "optimize_bench: gif_encode_bench or zapic-gif not built"; exit 0; }
+[ -x "$bench" ] && [ -x "$tool" ] || { echo "optimize_bench: gif_optimize_bench or zapic-gif not built"; exit 0; }
 command -v gifsicle >/dev/null || { echo "optimize_bench: gifsicle not installed, skipped"; exit 0; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bench" --write-animation="$work/anim.gif"
+mkdir "$work/in"
+"$bench" --write-animations="$work/in" >/dev/null
+for f in "$here"/../tests/data/*.gif; do
+    # Only animations: more than one image descriptor.
+    [ "$(gifsicle --info "$f" 2>/dev/null | grep -c '^  + image')" -gt 1 ] && cp "$f" "$work/in/"
+done
 
 best_ms() {
     local best=""
@@ -22,13 +31,35 @@ best_ms() {
     done
     echo "$best"
 }
-ours=$(best_ms "$tool" optimize "$work/anim.gif" "$work/ours.gif")
-theirs=$(best_ms gifsicle -O2 "$work/anim.gif" -o "$work/gifsicle.gif")
-in_bytes=$(stat -c %s "$work/anim.gif")
-ours_bytes=$(stat -c %s "$work/ours.gif")
-theirs_bytes=$(stat -c %s "$work/gifsicle.gif")
-echo "input: $in_bytes bytes"
-echo "zapic-gif optimize: $ours ms, $ours_bytes bytes"
-echo "gifsicle -O2: $theirs ms, $theirs_bytes bytes"
-awk -v a="$ours" -v b="$theirs" -v c="$ours_bytes" -v d="$theirs_bytes" \
-    'BEGIN { printf "time ratio %.2f, size ratio %.3f (ours / gifsicle)\n", (b ? a / b : 0), c / d }'
+
+printf '%-22s %9s %9s %9s %8s %8s %7s\n' "lossless" "input" "zapic" "gifsicle" "zapic ms" "gsc ms" "ratio"
+tz=0; tg=0; tmz=0; tmg=0
+for f in "$work"/in/*.gif; do
+    n=$(basename "$f" .gif)
+    mz=$(best_ms "$tool" optimize "$f" "$work/$n.z.gif")
+    mg=$(best_ms gifsicle -O3 "$f" -o "$work/$n.g.gif")
+    sz=$(stat -c %s "$work/$n.z.gif"); sg=$(stat -c %s "$work/$n.g.gif")
+    tz=$((tz + sz)); tg=$((tg + sg)); tmz=$((tmz + mz)); tmg=$((tmg + mg))
+    printf '%-22s %9d %9d %9d %8d %8d %7.3f\n' "$n" "$(stat -c %s "$f")" "$sz" "$sg" "$mz" "$mg" \
+        "$(awk -v a="$sz" -v b="$sg" 'BEGIN { print a / b }')"
+done
+printf '%-22s %9s %9d %9d %8d %8d %7.3f\n' "all" "" "$tz" "$tg" "$tmz" "$tmg" "$(awk -v a="$tz" -v b="$tg" 'BEGIN { print a / b }')"
+
+for level in 30 80; do
+    echo
+    printf '%-22s %9s %7s %9s %7s\n' "--lossy=$level" "zapic" "error" "gifsicle" "error"
+    tz=0; tg=0; ez=0; eg=0; count=0
+    for f in "$work"/in/*.gif; do
+        n=$(basename "$f" .gif)
+        "$tool" optimize "$f" "$work/$n.zl.gif" --lossy="$level" >/dev/null
+        gifsicle -O3 --lossy="$level" "$f" -o "$work/$n.gl.gif" 2>/dev/null
+        sz=$(stat -c %s "$work/$n.zl.gif"); sg=$(stat -c %s "$work/$n.gl.gif")
+        e1=$("$bench" --error "$f" "$work/$n.zl.gif"); e2=$("$bench" --error "$f" "$work/$n.gl.gif")
+        tz=$((tz + sz)); tg=$((tg + sg)); count=$((count + 1))
+        ez=$(awk -v a="$ez" -v b="$e1" 'BEGIN { print a + b }'); eg=$(awk -v a="$eg" -v b="$e2" 'BEGIN { print a + b }')
+        printf '%-22s %9d %7.3f %9d %7.3f\n' "$n" "$sz" "$e1" "$sg" "$e2"
+    done
+    printf '%-22s %9d %7.3f %9d %7.3f  (bytes %.3f of gifsicle; errors: the mean over the files)\n' "all" "$tz" \
+        "$(awk -v a="$ez" -v c="$count" 'BEGIN { print a / c }')" "$tg" "$(awk -v a="$eg" -v c="$count" 'BEGIN { print a / c }')" \
+        "$(awk -v a="$tz" -v b="$tg" 'BEGIN { print a / b }')"
+done

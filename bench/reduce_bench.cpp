@@ -1,6 +1,8 @@
-// ReduceBitmap on a 4000 x 3000 photo: octree (256 colours) with Floyd-Steinberg, and the
-// 216-colour cube with nearest colour. Reports the time and the mean error per channel of
-// each; bench/reduce_bench.sh sets ImageMagick beside it on the same picture.
+// ReduceBitmap on a 4000 x 3000 photo: octree (256 colours) with Floyd-Steinberg, the
+// 216-colour cube with nearest colour, and the libimagequant method with nearest colour and
+// with Floyd-Steinberg; beside them libimagequant called with its own defaults (speed 4,
+// full dithering) and with its defaults but no dithering. Reports the time and the mean error
+// per channel of each; bench/reduce_bench.sh sets ImageMagick beside it on the same picture.
 //
 // Flags of our own (before Google Benchmark's):
 //   --photo=FILE.bmp     reduce this picture instead of the built-in synthetic photo
@@ -8,6 +10,7 @@
 //   --save-dir=DIR       write each result as DIR/<name>.bmp
 //   --once=NAME          run one reduction (octree_fs or cube_nearest) and stop, for callgrind
 #include <benchmark/benchmark.h>
+#include <libimagequant.h>
 
 #include <cmath>
 #include <cstdio>
@@ -93,13 +96,67 @@ void Reduce(benchmark::State& state, TColorReduction method, TDitherMode dither,
     if (!gSaveDir.empty()) result->SaveToFile(gSaveDir + "/" + name + ".bmp");
 }
 
+// libimagequant as its own users call it: default attributes, 256 colours, remapped with the
+// default dithering (1.0) or none.
+std::unique_ptr<TBitmap> LibImageQuantDefaults(const TBitmap& photo, bool dither) {
+    const int w = photo.Width(), h = photo.Height();
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = photo.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            uint8_t* q = &rgba[(size_t(y) * w + x) * 4];
+            q[0] = p[3 * x + 2], q[1] = p[3 * x + 1], q[2] = p[3 * x], q[3] = 255;
+        }
+    }
+    liq_attr* attr = liq_attr_create();
+    liq_image* image = liq_image_create_rgba(attr, rgba.data(), w, h, 0);
+    liq_result* result = nullptr;
+    liq_image_quantize(image, attr, &result);
+    liq_set_dithering_level(result, dither ? 1.0f : 0.0f);
+    std::vector<uint8_t> indices(size_t(w) * h);
+    liq_write_remapped_image(result, image, indices.data(), indices.size());
+    const liq_palette* palette = liq_get_palette(result);
+    std::vector<TPaletteEntry> entries;
+    for (unsigned i = 0; i < palette->count; ++i)
+        entries.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b, 0});
+    TPaletteHandle handle = CreatePalette(entries);
+    auto out = std::make_unique<TBitmap>(w, h, TPixelFormat::pf8bit);
+    out->SetPalette(handle.get());
+    for (int y = 0; y < h; ++y) std::copy_n(&indices[size_t(y) * w], w, out->ScanLine(y));
+    liq_result_destroy(result);
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return out;
+}
+
+void LibImageQuant(benchmark::State& state, bool dither, const char* name) {
+    static std::unique_ptr<TBitmap> photo = Photo();
+    std::unique_ptr<TBitmap> result;
+    for (auto _ : state) {
+        result = LibImageQuantDefaults(*photo, dither);
+        benchmark::DoNotOptimize(result->ScanLine(0));
+    }
+    state.counters["mean_error"] = MeanError(*photo, *result);
+    if (!gSaveDir.empty()) result->SaveToFile(gSaveDir + "/" + name + ".bmp");
+}
+
 void BM_ReduceOctree256FloydSteinberg(benchmark::State& state) {
     Reduce(state, rdOctree, dtFloydSteinberg, "octree_fs");
 }
 void BM_ReduceCube216Nearest(benchmark::State& state) { Reduce(state, rdCube216, dtNearest, "cube_nearest"); }
+void BM_ReduceImageQuantNearest(benchmark::State& state) { Reduce(state, rdImageQuant, dtNearest, "iq_nearest"); }
+void BM_ReduceImageQuantFloydSteinberg(benchmark::State& state) {
+    Reduce(state, rdImageQuant, dtFloydSteinberg, "iq_fs");
+}
+void BM_LibImageQuantDefaults(benchmark::State& state) { LibImageQuant(state, true, "liq_default"); }
+void BM_LibImageQuantDefaultsNoDither(benchmark::State& state) { LibImageQuant(state, false, "liq_nodither"); }
 
 BENCHMARK(BM_ReduceOctree256FloydSteinberg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReduceCube216Nearest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReduceImageQuantNearest)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReduceImageQuantFloydSteinberg)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LibImageQuantDefaults)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LibImageQuantDefaultsNoDither)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

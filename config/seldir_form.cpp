@@ -28,7 +28,8 @@ Tseldir::Tseldir(TForms& forms, QWidget* parent) : QDialog(parent), forms_(forms
     RzDriveComboBox1->setGeometry(8, 8, 297, 22);
     dirtoadd = new TDirectoryListBox(this);
     dirtoadd->setObjectName(QStringLiteral("dirtoadd"));
-    dirtoadd->setGeometry(8, 40, 297, 225);
+    // The check box has a row of its own: beside the buttons its caption was cut off.
+    dirtoadd->setGeometry(8, 40, 297, 203);
     dirtoadd->SetItemHeight(17);
     dirtoadd->SetOpenOnDoubleClick(true);
     RzDriveComboBox1->SetDirList(dirtoadd);
@@ -37,7 +38,7 @@ Tseldir::Tseldir(TForms& forms, QWidget* parent) : QDialog(parent), forms_(forms
 
     incsubdir = new QCheckBox(QStringLiteral("Include Subdirectories"), this);
     incsubdir->setObjectName(QStringLiteral("incsubdir"));
-    incsubdir->setGeometry(8, 272, 143, 17);
+    incsubdir->setGeometry(8, 250, 297, 17);
     button = new QPushButton(QStringLiteral("&OK"), this);
     button->setObjectName(QStringLiteral("button"));
     button->setGeometry(152, 272, 75, 25);
@@ -63,7 +64,7 @@ void Tseldir::FormCreate() {
 void Tseldir::buttonClick(QObject*) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        if (forms_.SetupForm) forms_.SetupForm->AddFolderToPlaylist(dirtoadd->Directory(), QString(), incsubdir->isChecked());
+        if (forms_.SetupForm) forms_.SetupForm->AddFolderToPlaylist(dirtoadd->HighlightedDirectory(), QString(), incsubdir->isChecked());
     } catch (const std::exception& error) {
         QApplication::restoreOverrideCursor();
         forms_.Services->ShowException(QString::fromUtf8(error.what()));

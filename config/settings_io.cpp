@@ -39,8 +39,9 @@ int ZoomSetting(const TMainForm& m) {
     int zoom = 100;
     const std::pair<QAction*, int> items[] = {{m.ZoomFit, 0},   {m.Zoom25, 25},   {m.Zoom50, 50},
                                               {m.Zoom100, 100}, {m.Zoom200, 200}, {m.Zoom300, 300}};
+    // The item chosen, not one that a zoom step passed through.
     for (const auto& [item, value] : items)
-        if (item->isChecked()) zoom = value;
+        if (item == m.ZoomChoice()) zoom = value;
     return zoom;
 }
 
@@ -104,6 +105,8 @@ void SaveSettings(TForms& forms) {
         store.WriteBool("Maximized", maximised);
         store.WriteBool("keepzoom", s.KeepZoomBox->isChecked());
         store.WriteBool("playanim", s.PlayAnimationsBox->isChecked());
+        store.WriteInteger("WebPquality", s.WebPquality->value());
+        store.WriteBool("WebPlossless", s.WebPLosslessBox->isChecked());
         store.CloseKey();
     } catch (const Exception& error) {
         qCWarning(lcSettings) << "settings not stored:" << error.what();
@@ -144,6 +147,8 @@ void LoadSettings(TForms& forms) {
         // Settings stored before the option existed lack it.
         if (store.ValueExists("keepzoom")) s.KeepZoomBox->setChecked(store.ReadBool("keepzoom"));
         if (store.ValueExists("playanim")) s.PlayAnimationsBox->setChecked(store.ReadBool("playanim"));
+        if (store.ValueExists("WebPquality")) s.WebPquality->setValue(store.ReadInteger("WebPquality"));
+        if (store.ValueExists("WebPlossless")) s.WebPLosslessBox->setChecked(store.ReadBool("WebPlossless"));
         s.PlaylistFileName = QString::fromStdString(store.ReadString("ssplaylist"));
         s.SlideDelay->setValue(store.ReadInteger("ssdelay"));
         s.JPEGProEnc->setChecked(store.ReadBool("JPEGprogressive"));

@@ -100,6 +100,8 @@ TSetupForm::TSetupForm(TForms& forms, QWidget* parent) : QWidget(parent, Qt::Dia
     OpenPL->Options.Filter = QStringLiteral("Zapic Playlist (*.zpl)|*.zpl");
     SavePL = named(new TFileDialog(*forms_.Services, true, this), "SavePL");
     SavePL->Options.Filter = OpenPL->Options.Filter;
+    // A name typed without an extension gets the playlist's own, so that Load Playlist lists it.
+    SavePL->Options.DefaultExt = QStringLiteral("zpl");
     AddFile = named(new TFileDialog(*forms_.Services, false, this), "AddFile");
     AddFile->Options.AllowMultiSelect = true;
     AddFile->Options.Filter = QStringLiteral(
@@ -151,7 +153,7 @@ void TSetupForm::BuildSlideshowPage() {
     SlideDelay->setValue(5);
     SlideDelay->setToolTip(QStringLiteral("Set Delay between slides in seconds"));
     fitslides = checkBox(GroupBox1, "fitslides", "Fit Slides to Screen", 10, 76);
-    loop = checkBox(GroupBox1, "loop", "Run Continously", 10, 100);
+    loop = checkBox(GroupBox1, "loop", "Run Continuously", 10, 100);
     showpath = checkBox(GroupBox1, "showpath", "Show Filename", 10, 124);
     useplaylist = checkBox(GroupBox1, "useplaylist", "Use Playlist", 10, 148);
     randplaylist = checkBox(GroupBox1, "randplaylist", "Randomize Slideshow", 10, 172);
@@ -209,10 +211,10 @@ void TSetupForm::BuildFileOptionsPage() {
     Label3 = label(FileOptions, "Label3", "Set options for saving and loading files.", 8, 8, 430);
 
     GroupBox4 = named(new QGroupBox(QStringLiteral("JPEG"), FileOptions), "GroupBox4");
-    GroupBox4->setGeometry(8, 38, 433, 130);
+    GroupBox4->setGeometry(8, 34, 433, 132);
     Label7 = label(GroupBox4, "Label7", "Compression Quality", 12, 24, 400);
     JPEGquality = named(new QSlider(Qt::Horizontal, GroupBox4), "JPEGquality");
-    JPEGquality->setGeometry(12, 44, 409, 30);
+    JPEGquality->setGeometry(12, 42, 409, 30);
     JPEGquality->setRange(1, 100);
     JPEGquality->setValue(85);
     JPEGquality->setTickInterval(10);
@@ -220,6 +222,20 @@ void TSetupForm::BuildFileOptionsPage() {
     connect(JPEGquality, &QSlider::valueChanged, this, [this] { Guarded([&] { JPEGqualityChange(JPEGquality); }); });
     JPEGProEnc = checkBox(GroupBox4, "JPEGProEnc", "Progressive Encoding", 12, 82, 250);
     JPEGGray = checkBox(GroupBox4, "JPEGGray", "Grayscale", 12, 104, 250);
+
+    GroupBox5 = named(new QGroupBox(QStringLiteral("WebP"), FileOptions), "GroupBox5");
+    GroupBox5->setGeometry(8, 172, 433, 92);
+    Label8 = label(GroupBox5, "Label8", "Compression Quality", 12, 20, 400);
+    WebPquality = named(new QSlider(Qt::Horizontal, GroupBox5), "WebPquality");
+    WebPquality->setGeometry(12, 38, 409, 28);
+    WebPquality->setRange(1, 100);
+    WebPquality->setValue(75);
+    WebPquality->setTickInterval(10);
+    WebPquality->setTickPosition(QSlider::TicksBelow);
+    connect(WebPquality, &QSlider::valueChanged, this, [this] { Guarded([&] { WebPqualityChange(WebPquality); }); });
+    WebPLosslessBox = checkBox(GroupBox5, "WebPLosslessBox", "Lossless", 12, 68, 250);
+    // A lossless picture has no quality to choose.
+    connect(WebPLosslessBox, &QCheckBox::toggled, WebPquality, [this](bool lossless) { WebPquality->setEnabled(!lossless); });
 }
 
 QString TSetupForm::GetLangText(int number) const { return forms_.MainForm->GetLangText(number); }
@@ -227,13 +243,21 @@ QString TSetupForm::GetLangText(int number) const { return forms_.MainForm->GetL
 // --- the dialog ------------------------------------------------------------------------------
 
 void TSetupForm::FormCreate() {
+    setWindowTitle(QStringLiteral("Zapic - ") + GetLangText(467));
     NoEntriesText = GetLangText(61);
     EntriesSuffix = GetLangText(65);
+    EntrySuffix = GetLangText(466);
     AssocDoneSuffix = GetLangText(9);
     QualityCaption = GetLangText(10);
     AddFile->Options.Filter = AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24);
 
     PageControl1->setTabText(PageControl1->indexOf(General), GetLangText(39));
+    PageControl1->setTabText(PageControl1->indexOf(Slideshow), GetLangText(468));
+    GroupBox1->setTitle(GetLangText(468));
+    SlideDelay->setToolTip(GetLangText(469));
+    OpenPL->Options.Filter = GetLangText(470) + QStringLiteral("|*.zpl");
+    SavePL->Options.Filter = OpenPL->Options.Filter;
+    WebPLosslessBox->setText(GetLangText(472));
     PageControl1->setTabText(PageControl1->indexOf(FileOptions), GetLangText(40));
     Label5->setText(GetLangText(41));
     GroupBox2->setTitle(GetLangText(42));
@@ -259,6 +283,9 @@ void TSetupForm::FormCreate() {
     Autoslide->setText(GetLangText(67));
     Button2->setText(GetLangText(98));
     Button1->setText(GetLangText(99));
+    entries->setText(NoEntriesText);
+    ShowQualityCaption();
+    ShowWebPQualityCaption();
 }
 
 void TSetupForm::FormShow() {
@@ -266,12 +293,30 @@ void TSetupForm::FormShow() {
     SlideDelay->setEnabled(Autoslide->isChecked());
     srcSelect->setEnabled(UseScanner->isChecked());
     CB1->SetColor(forms_.MainForm->ScrollBox1->Color());
-    SavedOptions = TSavedOptions{Autoslide->isChecked(),    SlideDelay->value(),    loop->isChecked(),
-                                 fitslides->isChecked(),    useplaylist->isChecked(), randplaylist->isChecked(),
-                                 showpath->isChecked(),     JPEGquality->value(),   JPEGProEnc->isChecked(),
-                                 JPEGGray->isChecked()};
+    SavedOptions = CurrentOptions();
     ShowEntryCount();
     ShowQualityCaption();
+    ShowWebPQualityCaption();
+}
+
+TSetupForm::TSavedOptions TSetupForm::CurrentOptions() const {
+    TSavedOptions options;
+    options.RunAutomatically = Autoslide->isChecked();
+    options.Delay = SlideDelay->value();
+    options.RunContinuously = loop->isChecked();
+    options.FitSlides = fitslides->isChecked();
+    options.UsePlaylist = useplaylist->isChecked();
+    options.Randomize = randplaylist->isChecked();
+    options.ShowFileName = showpath->isChecked();
+    options.JPEGQuality = JPEGquality->value();
+    options.Progressive = JPEGProEnc->isChecked();
+    options.Grayscale = JPEGGray->isChecked();
+    options.WebPQuality = WebPquality->value();
+    options.WebPLossless = WebPLosslessBox->isChecked();
+    options.UseScanner = UseScanner->isChecked();
+    options.KeepZoom = KeepZoomBox->isChecked();
+    options.PlayAnimations = PlayAnimationsBox->isChecked();
+    return options;
 }
 
 bool TSetupForm::FormClose() {
@@ -294,8 +339,14 @@ void TSetupForm::AutoslideClick(QObject*) { SlideDelay->setEnabled(Autoslide->is
 
 void TSetupForm::JPEGqualityChange(QObject*) { ShowQualityCaption(); }
 
+void TSetupForm::WebPqualityChange(QObject*) { ShowWebPQualityCaption(); }
+
 void TSetupForm::ShowQualityCaption() {
     Label7->setText(QualityCaption + QStringLiteral(" (") + QString::number(JPEGquality->value()) + QStringLiteral("%)"));
+}
+
+void TSetupForm::ShowWebPQualityCaption() {
+    Label8->setText(QualityCaption + QStringLiteral(" (") + QString::number(WebPquality->value()) + QStringLiteral("%)"));
 }
 
 void TSetupForm::CB1Click(QObject*) {
@@ -304,6 +355,8 @@ void TSetupForm::CB1Click(QObject*) {
 
 void TSetupForm::Button2Click(QObject*) {
     forms_.MainForm->ScrollBox1->SetColor(CB1->Color());
+    // What OK confirms is kept, whatever ends the program later.
+    forms_.MainForm->SaveSettings();
     close();
 }
 
@@ -322,6 +375,15 @@ void TSetupForm::Button1Click(QObject*) {
     }
     JPEGProEnc->setChecked(saved.Progressive);
     JPEGGray->setChecked(saved.Grayscale);
+    {
+        const QSignalBlocker quiet(WebPquality);
+        WebPquality->setValue(saved.WebPQuality);
+    }
+    WebPLosslessBox->setChecked(saved.WebPLossless);
+    // The scanner commands follow their switch as at a click.
+    UseScanner->setChecked(saved.UseScanner);
+    KeepZoomBox->setChecked(saved.KeepZoom);
+    PlayAnimationsBox->setChecked(saved.PlayAnimations);
     Autoslide->setChecked(saved.RunAutomatically);
     AutoslideClick(Autoslide);
     cancelling_ = true;
@@ -383,7 +445,10 @@ void TSetupForm::SaveDefaultPlaylist() {
     WritePlaylistFile(path, PlayList->Items());
 }
 
-void TSetupForm::ShowEntryCount() { entries->setText(QString::number(PlayList->Count()) + EntriesSuffix); }
+void TSetupForm::ShowEntryCount() {
+    const int count = PlayList->Count();
+    entries->setText(QString::number(count) + (count == 1 ? EntrySuffix : EntriesSuffix));
+}
 
 void TSetupForm::AddFolderToPlaylist(const QString& folder, const QString& name, bool subfolders) {
     if (name != QStringLiteral(".") && name != QStringLiteral("..")) {
@@ -440,6 +505,9 @@ void TSetupForm::PldelfileClick(QObject*) {
 }
 
 void TSetupForm::PLclearClick(QObject*) {
+    if (PlayList->Count() > 0 &&
+        forms_.Services->MessageDlg(GetLangText(471), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
     PlayList->clear();
     entries->setText(NoEntriesText);
 }

@@ -41,6 +41,8 @@ public:
     int JPEGQuality() const override;
     bool JPEGProgressive() const override;
     bool JPEGGrayscale() const override;
+    int WebPQuality() const override;
+    bool WebPLossless() const override;
     int SlideDelaySeconds() const override;
     bool RunAutomatically() const override;
     bool RunContinuously() const override;
@@ -83,6 +85,10 @@ public:
     QGroupBox* GroupBox4 = nullptr;
     QSlider* JPEGquality = nullptr; // 1 to 100
     QCheckBox *JPEGProEnc = nullptr, *JPEGGray = nullptr;
+    QGroupBox* GroupBox5 = nullptr; // WebP
+    QLabel* Label8 = nullptr;        // its quality caption
+    QSlider* WebPquality = nullptr;  // 1 to 100
+    QCheckBox* WebPLosslessBox = nullptr;
     // bottom bar
     QWidget* Panel1 = nullptr;
     QPushButton *Button2 = nullptr, *Button1 = nullptr; // OK, Cancel
@@ -90,19 +96,24 @@ public:
     // --- texts loaded at creation
     QString NoEntriesText;
     QString EntriesSuffix;
+    QString EntrySuffix; // after a count of one
     QString AssocDoneSuffix;
     QString QualityCaption;
 
     // Path of the playlist file last loaded or saved in the editor; kept by the settings store.
     QString PlaylistFileName;
 
-    // The options that Cancel puts back, taken when the dialog is shown.
+    // The options that Cancel puts back, taken when the dialog is shown: every option of the
+    // dialog (the background colour is applied only by OK, the playlist is no option).
     struct TSavedOptions {
         bool RunAutomatically = false;
         int Delay = 5;
         bool RunContinuously = false, FitSlides = false, UsePlaylist = false, Randomize = false, ShowFileName = false;
         int JPEGQuality = 85;
         bool Progressive = false, Grayscale = false;
+        int WebPQuality = 75;
+        bool WebPLossless = false;
+        bool UseScanner = false, KeepZoom = false, PlayAnimations = true;
     } SavedOptions;
 
     // --- playlist operations
@@ -128,6 +139,7 @@ public:
     void PageControl1Change(QObject* sender);
     void AutoslideClick(QObject* sender);
     void JPEGqualityChange(QObject* sender);
+    void WebPqualityChange(QObject* sender);
     void Button2Click(QObject* sender);
     void Button1Click(QObject* sender);
     void CB1Click(QObject* sender);
@@ -155,6 +167,8 @@ private:
     void BuildPlaylistEditor(QWidget* page);
     void BuildFileOptionsPage();
     void ShowQualityCaption();
+    void ShowWebPQualityCaption();
+    TSavedOptions CurrentOptions() const;
     QString GetLangText(int number) const;
     // Runs a handler; a failure it does not catch goes to the application's error box.
     template <typename F>

@@ -29,6 +29,8 @@ void TSetupForm::SetSourceSelectEnabled(bool enabled) {
 int TSetupForm::JPEGQuality() const { return JPEGquality ? JPEGquality->value() : SavedOptions.JPEGQuality; }
 bool TSetupForm::JPEGProgressive() const { return checked(JPEGProEnc); }
 bool TSetupForm::JPEGGrayscale() const { return checked(JPEGGray); }
+int TSetupForm::WebPQuality() const { return WebPquality ? WebPquality->value() : SavedOptions.WebPQuality; }
+bool TSetupForm::WebPLossless() const { return checked(WebPLosslessBox); }
 
 int TSetupForm::SlideDelaySeconds() const {
     if (!SlideDelay) return 0;

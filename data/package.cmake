@@ -7,8 +7,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "image viewer with slide shows and animate
 # The extended description; CPack puts the summary before it and indents its lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Zapic is a fast image viewer. Pick a folder, click a picture and see it at
 the zoom you like, or let a full-screen slide show run over a folder or a
-playlist. It plays animated GIFs with their own timing, saves as BMP or JPEG,
-sets the desktop wallpaper and acquires pictures from a scanner.
+playlist. It opens BMP, JPEG, GIF, PNG, WebP, TIFF, AVIF, HEIF, JPEG XL, SVG
+and icons, plays animated GIF, WebP and PNG files with their own timing, saves
+as BMP, JPEG, PNG, WebP or GIF, turns pictures, sets the desktop wallpaper and
+acquires pictures from a scanner. Its texts are in English and German.
 
 The package also holds zapic-gif, a command-line tool to inspect, export,
 convert and optimise GIF files with Zapic's own GIF codec.")
@@ -38,6 +40,8 @@ foreach(file ${ZAPIC_LOADED_LIBRARY_FILES})
   list(APPEND ZAPIC_LOADED_LIBRARY_PACKAGES ${CMAKE_MATCH_1})
 endforeach()
 list(REMOVE_DUPLICATES ZAPIC_LOADED_LIBRARY_PACKAGES)
+# Qt's own texts (buttons, file and colour dialogs, key names) in the program's language.
+list(APPEND ZAPIC_LOADED_LIBRARY_PACKAGES qt6-translations-l10n)
 list(JOIN ZAPIC_LOADED_LIBRARY_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # liblangres.so is the package's own; dpkg-shlibdeps finds it in the build folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)

@@ -1,11 +1,12 @@
 #include "gif/animation_gif.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_image.h"
-#include "gif/import.h"
+#include "gif/optimize.h"
 #include "platform/animation.h"
 #include "platform/exceptions.h"
 
@@ -38,6 +39,65 @@ bool Uncovers(const TBitmap& shown, const TBitmap& next) {
     return false;
 }
 
+// Clear pixels of the picture (less than half opaque) take a transparent index even when the
+// reduction filled all 256 entries: an entry that no opaque pixel uses, or else the least used
+// one, whose pixels move to the entry nearest its colour.
+void KeepTransparency(TGIFSubImage& frame, const TBitmap& picture) {
+    if (frame.IsTransparent() || !picture.HasAlpha() || frame.HasNoPixels()) return;
+    if (picture.Width() != frame.Width() || picture.Height() != frame.Height()) return;
+    TGIFColorMap& map = frame.LocalMap();
+    const int n = map.EntryCount();
+    if (n == 0) return;
+    const int w = frame.Width(), h = frame.Height();
+    uint32_t use[256] = {};
+    bool anyClear = false;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = picture.ScanLine(y);
+        const uint8_t* px = frame.Pixels() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (ClearAt(in + 4 * x))
+                anyClear = true;
+            else
+                ++use[px[x]];
+        }
+    }
+    if (!anyClear) return;
+    int t = -1;
+    for (int i = 0; i < n && t < 0; ++i)
+        if (use[i] == 0) t = i;
+    if (t < 0 && n < TGIFColorMap::MaxColors) t = map.AppendColor(clBlack);
+    if (t < 0) {
+        t = int(std::min_element(use, use + n) - use);
+        const uint8_t* e = map.Entries();
+        int nearest = t == 0 ? 1 : 0, best = 1 << 30;
+        for (int i = 0; i < n; ++i) {
+            if (i == t) continue;
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d += std::abs(int(e[i * 3 + k]) - int(e[t * 3 + k]));
+            if (d < best) best = d, nearest = i;
+        }
+        uint8_t* px = frame.Pixels();
+        for (uint32_t k = 0; k < frame.PixelBytes(); ++k)
+            if (px[k] == t) px[k] = uint8_t(nearest);
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = picture.ScanLine(y);
+        uint8_t* px = frame.Pixels() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            if (ClearAt(in + 4 * x)) px[x] = uint8_t(t);
+    }
+    TGIFGraphicControlExtension* control = frame.ControlExtension();
+    if (!control) {
+        auto made = std::make_unique<TGIFGraphicControlExtension>(&frame);
+        control = made.get();
+        frame.ExtensionItems().AddItem(std::move(made));
+    }
+    control->SetTransparencyOn(true);
+    control->ControlBlock.TransparentColorIndex = uint8_t(t);
+    frame.DiscardBitmap();
+    frame.DiscardMask();
+}
+
 uint16_t Hundredths(int ms) {
     if (ms <= 0) return 0;
     return uint16_t(std::clamp((ms + 5) / 10, 1, 0xFFFF));
@@ -45,8 +105,10 @@ uint16_t Hundredths(int ms) {
 
 } // namespace
 
-void OptimizeGIF(TGIFImage& image, TSlimOptions options) {
-    SlimImage(image, options, image.ReductionMethod, image.DitherMethod, image.ReductionDepth);
+void OptimizeGIF(TGIFImage& image, int lossy) {
+    TOptimizeOptions options;
+    options.Lossy = lossy;
+    OptimizeAnimation(image, options);
 }
 
 std::unique_ptr<TGIFImage> AnimationToGIF(TAnimation& animation, const TGIFWriteOptions& options) {
@@ -68,11 +130,8 @@ std::unique_ptr<TGIFImage> AnimationToGIF(TAnimation& animation, const TGIFWrite
         TBitmap next;
         if (i + 1 < count) next = animation.Composed(i + 1);
         auto frame = std::make_unique<TGIFSubImage>(image.get());
-        // A full octree leaves no entry for the transparent index.
-        const int depth = image->ReductionDepth;
-        if (options.Reduction == rdOctree && depth == 8 && AnyClear(current)) image->ReductionDepth = 7;
-        ImportBitmap(*frame, current);
-        image->ReductionDepth = depth;
+        frame->ImportBitmap(current);
+        if (AnyClear(current)) KeepTransparency(*frame, current);
 
         TGIFGraphicControlExtension* control = frame->ControlExtension();
         if (!control) {
@@ -90,7 +149,7 @@ std::unique_ptr<TGIFImage> AnimationToGIF(TAnimation& animation, const TGIFWrite
         image->AddFrame(std::move(frame));
         current = std::move(next);
     }
-    if (options.Optimize) OptimizeGIF(*image);
+    if (options.Optimize) OptimizeGIF(*image, options.Lossy);
     return image;
 }
 
@@ -100,14 +159,15 @@ std::unique_ptr<TGIFImage> StillToGIF(const TBitmap& picture, const TGIFWriteOpt
     image->DitherMethod = uint8_t(options.Dither);
     image->ReductionDepth = std::clamp(options.Depth, 1, 8);
     image->AddFrame(picture);
-    if (options.Optimize) OptimizeGIF(*image);
+    if (image->FrameCount() == 1) KeepTransparency(image->Frame(0), picture);
+    if (options.Optimize) OptimizeGIF(*image, options.Lossy);
     return image;
 }
 
 std::unique_ptr<TGIFImage> CopyGIFForWriting(const TGIFImage& source, const TGIFWriteOptions& options) {
     auto image = std::make_unique<TGIFImage>();
     image->Assign(source);
-    if (options.Optimize) OptimizeGIF(*image);
+    if (options.Optimize) OptimizeGIF(*image, options.Lossy);
     return image;
 }
 

@@ -19,13 +19,15 @@ struct TGIFWriteOptions {
     TDitherMode Dither = dtNearest;
     int Depth = 8;          // 1..8, the colour count of rdOctree as 2^Depth
     bool Optimize = false;  // OptimizeGIF before writing
+    int Lossy = 0;          // with Optimize: the lossy level of TOptimizeOptions, 0 for none
 };
 
-// Every slimming step that keeps the pictures as they are.
+// Every slimming step of SlimImage.
 inline constexpr TSlimOptions FullSlim = soTrim | soMerge | soCleanup | soCompactMaps;
 
-// Slims a GIF for writing; zapic-gif optimize and every animation writer go through here.
-void OptimizeGIF(TGIFImage& image, TSlimOptions options = FullSlim);
+// Makes a GIF smaller for writing (OptimizeAnimation); zapic-gif optimize and every writer of
+// animations go through here.
+void OptimizeGIF(TGIFImage& image, int lossy = 0);
 
 // A GIF of every frame: the composed canvas reduced as ReduceBitmap does with the options, the
 // delay in hundredths of a second (a delay under 10 ms that is not 0 keeps 1, since 0 would

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
@@ -63,6 +65,18 @@ void CountUsage(TGIFColorMap& map, TUsageHistogram& histogram) {
 }
 
 void RemapPixels(TGIFColorMap& map, const TColorRemap& table) {
+    // Plain text names its colours by their place in the global table.
+    if (auto* global = dynamic_cast<TGIFGlobalColorMap*>(&map)) {
+        TGIFImage* image = global->OwnerHeader() ? global->OwnerHeader()->OwnerImage() : nullptr;
+        for (int i = 0; image && i < image->FrameCount(); ++i) {
+            TGIFExtensionList& list = image->Frame(i).ExtensionItems();
+            for (int e = 0; e < list.ItemCount(); ++e)
+                if (auto* text = dynamic_cast<TGIFTextExtension*>(list.Extension(e))) {
+                    text->TextBlock.ForegroundColorIndex = table[text->TextBlock.ForegroundColorIndex];
+                    text->TextBlock.BackgroundColorIndex = table[text->TextBlock.BackgroundColorIndex];
+                }
+        }
+    }
     ForFramesOf(map, [&](TGIFSubImage& frame) {
         if (uint8_t* p = frame.Pixels()) {
             uint8_t* end = p + frame.PixelBytes();
@@ -108,16 +122,38 @@ bool Compact(TGIFColorMap& map) {
         std::memcpy(map.Entries() + i * 3, former + histogram[i].Index * 3, 3);
         if (histogram[i].Count == 0 && used == count) used = i;
     }
-    // The logical screen's background colour follows its entry, and stays in the map even
-    // when no pixel uses it (entries from `used` on are unused, so one can be swapped in).
-    if (screen && screen->ScreenDescriptor.BackgroundColorIndex < count) {
-        int background = table[screen->ScreenDescriptor.BackgroundColorIndex];
-        if (background >= used) {
-            uint8_t* e = map.Entries();
-            for (int k = 0; k < 3; ++k) std::swap(e[background * 3 + k], e[used * 3 + k]);
-            background = used++;
+    // The logical screen's background colour and the colours of plain text follow their
+    // entries, and stay in the map even when no pixel uses them (entries from `used` on are
+    // unused, so they can be swapped in).
+    if (screen) {
+        std::vector<uint8_t*> kept;
+        if (screen->ScreenDescriptor.BackgroundColorIndex < count) {
+            uint8_t& b = screen->ScreenDescriptor.BackgroundColorIndex;
+            b = table[b];
+            kept.push_back(&b);
         }
-        screen->ScreenDescriptor.BackgroundColorIndex = uint8_t(background);
+        TGIFImage* image = screen->OwnerImage();
+        for (int i = 0; i < image->FrameCount(); ++i) {
+            TGIFExtensionList& list = image->Frame(i).ExtensionItems();
+            for (int e = 0; e < list.ItemCount(); ++e)
+                if (auto* text = dynamic_cast<TGIFTextExtension*>(list.Extension(e))) {
+                    kept.push_back(&text->TextBlock.ForegroundColorIndex);
+                    kept.push_back(&text->TextBlock.BackgroundColorIndex);
+                }
+        }
+        for (uint8_t* index : kept) {
+            const int k = *index;
+            if (k < used || k >= count) continue;
+            uint8_t* e = map.Entries();
+            for (int c = 0; c < 3; ++c) std::swap(e[k * 3 + c], e[used * 3 + c]);
+            for (uint8_t* other : kept) {
+                if (*other == k)
+                    *other = uint8_t(used);
+                else if (*other == used)
+                    *other = uint8_t(k);
+            }
+            ++used;
+        }
     }
     map.SetEntryCount(used);
     map.NotifyChanged();

@@ -4,7 +4,6 @@
 
 #include "gif/gif_exception.h"
 #include "gif/gif_image.h"
-#include "gif/import.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"
 #include "gif/gif_writer.h"
@@ -43,6 +42,7 @@ void TGIFSubImage::ControlExtensionDestroyed(TGIFGraphicControlExtension* extens
 }
 
 void TGIFSubImage::Reset() {
+    encoded_.clear();
     extensions_->ClearItems();
     localMap_->Reset();
     ReleasePixels();
@@ -189,7 +189,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
         ReportWarning(WarningSeverity, gifmsg::ExceedsScreen);
     }
     if (Descriptor.PackedFields & 0x80) localMap_->ReadTable(stream, 2 << (Descriptor.PackedFields & 7));
-    DecodeFramePixels(*this, stream);
+    DecodePixels(stream);
 }
 
 void TGIFSubImage::UpdateDescriptorFlags() {
@@ -213,7 +213,29 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
                      uint8_t(d.Height >> 8), d.PackedFields};
     stream.WriteBuffer(b, 10);
     localMap_->WriteTable(stream);
-    EncodeFrame(*this, stream);
+    const bool lzw = !ownerImage_ || ownerImage_->PixelCoding == TGIFPixelCoding::pcLZW;
+    if (lzw && HasEncodedData())
+        stream.WriteBuffer(encoded_.data(), int64_t(encoded_.size()));
+    else
+        EncodeFrame(*this, stream);
+}
+
+void TGIFSubImage::SetEncodedData(std::vector<uint8_t> data) {
+    encoded_ = std::move(data);
+    encodedFor_ = Fingerprint();
+}
+
+// FNV-1a over what the coded data stands for.
+uint64_t TGIFSubImage::Fingerprint() const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const uint16_t shape[3] = {Descriptor.Width, Descriptor.Height, uint16_t(IsInterlaced())};
+    mix(reinterpret_cast<const uint8_t*>(shape), sizeof shape);
+    if (pixels_) mix(pixels_.get(), pixelBytes_);
+    mix(localMap_->Entries(), size_t(localMap_->EntryCount()) * 3);
+    return h;
 }
 
 void TGIFSubImage::Assign(const TPersistent& source) {
@@ -221,7 +243,7 @@ void TGIFSubImage::Assign(const TPersistent& source) {
         if (frame != this) AssignFrame(*frame);
         return;
     }
-    if (ImportGraphic(*this, source)) return;
+    if (ImportGraphic(source)) return;
     TGIFItem::Assign(source);
 }
 
@@ -246,6 +268,22 @@ void TGIFSubImage::AssignFrame(const TGIFSubImage& source) {
         extensions_->LoadFromStream(buffer, this);
     }
     if (source.renderedBitmap_) renderedBitmap_ = std::make_unique<TBitmap>(*source.renderedBitmap_);
+    encoded_ = source.encoded_;
+    encodedFor_ = source.encodedFor_;
+}
+
+void TGIFSubImage::DecodePixels(TStream& stream) {
+    AllocatePixels();
+    uint8_t fill = 0;
+    if (isTransparent_ && controlExtension_) fill = controlExtension_->TransparentIndex();
+    auto warn = [this](const char* w) { ReportWarning(WarningSeverity, w); };
+    if (!pixels_) {
+        // No area: the data is still read through, so the next block starts in the right place.
+        uint8_t none[LZWOutputSlack] = {};
+        DecodeLZW(stream, none, 0, 0, false, 0, warn);
+        return;
+    }
+    DecodeLZW(stream, pixels_.get(), Width(), Height(), IsInterlaced(), fill, warn);
 }
 
 // ---- the frame list

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "gif/gif_color_map.h"
 #include "gif/gif_extensions.h"
@@ -83,6 +84,26 @@ public:
     // A TBitmap receives a copy of RenderedBitmap.
     bool AssignTo(TPersistent& destination) const override;
 
+    // Fills the pixels from the image data at the stream position (gif_frame.cpp): the
+    // decoder gives them, the frame's transparent index where the data does not reach.
+    void DecodePixels(TStream& stream);
+
+    // Importing another picture into the frame (gif_frame_import.cpp): a platform bitmap's
+    // indices and palette, a true-colour picture's distinct colours (reduced first when it
+    // holds more than a GIF takes), and its transparency.
+    void ImportBitmap(const TBitmap& bitmap);
+    // Platform graphics and pictures; false when the source is neither.
+    bool ImportGraphic(const TPersistent& source);
+    // Pixels where the mask is not 0 take a new black entry, which becomes the transparent
+    // index; nothing happens when the compacted map has no room.
+    void ApplyMaskTransparency(const TBitmap& mask);
+
+    // Image data already coded for these very pixels (minimum code size, sub-blocks,
+    // terminator), as the optimiser writes it: saving writes it as it stands while the pixels,
+    // the size and the local map are those it was made for, and codes the pixels otherwise.
+    void SetEncodedData(std::vector<uint8_t> data);
+    bool HasEncodedData() const { return !encoded_.empty() && encodedFor_ == Fingerprint(); }
+
     int RequiredVersion() const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
@@ -98,6 +119,7 @@ private:
         void operator()(uint8_t* p) const { std::free(p); }
     };
     void AssignFrame(const TGIFSubImage& source);
+    uint64_t Fingerprint() const;
     std::unique_ptr<TBitmap> RenderPlain();
     std::unique_ptr<TBitmap> RenderDithered();
 
@@ -111,6 +133,8 @@ private:
     std::unique_ptr<TGIFExtensionList> extensions_;
     bool isTransparent_ = false;
     TGIFGraphicControlExtension* controlExtension_ = nullptr;
+    std::vector<uint8_t> encoded_;
+    uint64_t encodedFor_ = 0;
 };
 
 class TGIFImageList final : public TGIFList {

@@ -36,6 +36,8 @@ inline constexpr const char* Rendering = "Rendering...";
 inline constexpr const char* Converting = "Converting...";
 inline constexpr const char* Optimizing = "Optimizing...";
 
+inline constexpr const char* FrameTooLarge = "Picture too large for a GIF frame";
+
 inline constexpr const char* FormatDescription = "GIF Image";
 inline constexpr const char* ClipboardFormatName = "GIF Image";
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "gif/gif_exception.h"
-#include "gif/gif_frame.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"
 #include "platform/stream.h"
@@ -513,21 +512,6 @@ done:
         }
     }
     return decoded;
-}
-
-void DecodeFramePixels(TGIFSubImage& frame, TStream& stream) {
-    frame.AllocatePixels();
-    uint8_t fill = 0;
-    if (frame.IsTransparent() && frame.ControlExtension()) fill = frame.ControlExtension()->TransparentIndex();
-    uint8_t* pixels = frame.Pixels();
-    if (!pixels) {
-        // No area: the data is still read through, so the next block starts in the right place.
-        uint8_t none[LZWOutputSlack] = {};
-        DecodeLZW(stream, none, 0, 0, false, 0, [&](const char* w) { frame.ReportWarning(WarningSeverity, w); });
-        return;
-    }
-    DecodeLZW(stream, pixels, frame.Width(), frame.Height(), frame.IsInterlaced(), fill,
-              [&](const char* w) { frame.ReportWarning(WarningSeverity, w); });
 }
 
 } // namespace zapic

@@ -5,6 +5,7 @@
 #include "gif/color_lookup.h"
 #include "gif/dib.h"
 #include "gif/quantize.h"
+#include "gif/reduce_imagequant.h"
 #include "gif/reduce_palettes.h"
 
 namespace zapic {
@@ -25,7 +26,9 @@ std::unique_ptr<TBitmap> ReduceBitmap(TBitmap& source, TColorReduction method, T
     }
     if (int64_t(source.Width()) * source.Height() > LargePicturePixels) result->SetPixelFormat(TPixelFormat::pf1bit);
     TDIBReader reader(source, TPixelFormat::pf24bit);
-    if (method > rdGivenPalette) return result;
+    if (method == rdImageQuant && (dither == dtNearest || dither == dtFloydSteinberg))
+        return ImageQuantReduce(source, 1 << std::clamp(bits, 1, 8), dither == dtFloydSteinberg);
+    if (method > rdImageQuant) return result;
 
     TPaletteHandle colors;
     std::unique_ptr<TColorLookup> lookup;
@@ -47,6 +50,7 @@ std::unique_ptr<TBitmap> ReduceBitmap(TBitmap& source, TColorReduction method, T
         break;
     case rdOctree: colors = BuildOctreePalette(reader, 1 << std::clamp(bits, 1, 8), 8, false); break;
     case rdOctreeSystem: colors = BuildOctreePalette(reader, 256, 8, true); break;
+    case rdImageQuant: colors = ImageQuantPalette(source, 1 << std::clamp(bits, 1, 8)); break;
     default: colors = CopyPalette(palette); break;
     }
     if (!lookup) lookup = std::make_unique<TFastColorLookup>(colors.get());

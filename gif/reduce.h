@@ -21,12 +21,15 @@ enum TColorReduction : uint8_t {
     rdOctree,        // 2^bits optimised colours
     rdOctreeSystem,  // 236 optimised colours and the 20 system colours
     rdGivenPalette,  // the palette passed in
+    rdImageQuant,    // 2^bits colours fitted by libimagequant
 };
 
 // A new bitmap (the caller owns it): 8 bits per pixel for every method but rdNone. The source
 // is converted to 24 bits per pixel for good (except for rdNone). A method or dither method
 // outside the tables, or a palette without entries, gives an empty bitmap. `bits` (1..8) sets
-// the colour count of rdOctree.
+// the colour count of rdOctree and rdImageQuant. rdImageQuant maps the pixels itself for
+// nearest colour and Floyd-Steinberg (libimagequant's own dithering), and through the chosen
+// ditherer for the other kernels.
 std::unique_ptr<TBitmap> ReduceBitmap(TBitmap& source, TColorReduction method, TDitherMode dither, int bits,
                                       const TPalette* palette);
 

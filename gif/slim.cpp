@@ -211,10 +211,20 @@ void SlimImage(TGIFImage& image, TSlimOptions options, int reductionMethod, int 
         if (options & soTrim) {
             for (int c = image.FrameCount() - 1; c >= 0; --c) {
                 TGIFSubImage& frame = image.Frame(c);
-                if (frame.HasNoPixels() || !frame.IsTransparent()) continue;
+                // A frame that clears its rectangle afterwards clears all of it, the
+                // transparent border included: cut down, it would clear less.
+                if (frame.HasNoPixels() || !frame.IsTransparent() || Disposal(frame) == 2) {
+                    stepDone();
+                    continue;
+                }
                 const int t = TransparentIndex(frame);
                 const uint8_t* px = frame.Pixels();
                 if (t >= 0 && std::all_of(px, px + frame.PixelBytes(), [t](uint8_t v) { return v == t; })) {
+                    // Its time belongs to the frame before only while that one stays shown.
+                    if (c > 0 && Disposal(image.Frame(c - 1)) >= 2) {
+                        stepDone();
+                        continue;
+                    }
                     if (TGIFSubImage* keeper = c > 0 ? &image.Frame(c - 1)
                                                : image.FrameCount() > 1 ? &image.Frame(1) : nullptr)
                         HandOver(frame, *keeper, c == 0);
@@ -234,7 +244,6 @@ void SlimImage(TGIFImage& image, TSlimOptions options, int reductionMethod, int 
                     TGIFExtension* ext = list.Extension(e);
                     const bool drop = dynamic_cast<TGIFCommentExtension*>(ext) ||
                                       dynamic_cast<TGIFTextExtension*>(ext) ||
-                                      dynamic_cast<TGIFUnknownAppExtension*>(ext) ||
                                       (dynamic_cast<TGIFAppExtNSLoop*>(ext) && !(c == 0 && several));
                     if (drop) list.DeleteItem(e);
                 }

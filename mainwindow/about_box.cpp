@@ -106,6 +106,9 @@ TAboutBox::TAboutBox(TForms& forms, QWidget* parent) : QDialog(parent), forms_(f
 void TAboutBox::FormCreate() {
     TMainForm& main = *forms_.MainForm;
     version->setText(LabelCaption(main.GetLangText(25)));
+    Image2->setToolTip(main.GetLangText(479));
+    StaticText1->setToolTip(main.GetLangText(480));
+    Label1->setText(main.GetLangText(481));
     setWindowTitle(main.GetLangText(26));
     Button1->setText(main.GetLangText(98));
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());

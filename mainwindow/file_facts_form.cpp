@@ -52,6 +52,13 @@ TFileFactsForm::TFileFactsForm(std::function<QString(int)> text, QWidget* parent
 }
 
 void TFileFactsForm::ShowFacts(const QString& file, int w, int h) {
+    Fill(file, w, h);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    raise();
+}
+
+void TFileFactsForm::Fill(const QString& file, int w, int h) {
     rows_.clear();
     const QLocale locale;
     auto add = [&](int caption, const QString& value) {
@@ -90,9 +97,6 @@ void TFileFactsForm::ShowFacts(const QString& file, int w, int h) {
         form_->addRow(caption + QLatin1Char(':'), label);
     }
     adjustSize();
-    show();
-    raise();
-    activateWindow();
 }
 
 void TMainForm::ShowFileFacts() {
@@ -100,6 +104,10 @@ void TMainForm::ShowFileFacts() {
     if (!fileFacts_) fileFacts_ = new TFileFactsForm([this](int n) { return GetLangText(n); }, this);
     fileFacts_->setWindowFlag(Qt::Tool);
     fileFacts_->ShowFacts(ShownFile(), NaturalWidth, NaturalHeight);
+}
+
+void TMainForm::FollowFileFacts() {
+    if (fileFacts_ && fileFacts_->isVisible()) fileFacts_->Fill(ShownFile(), NaturalWidth, NaturalHeight);
 }
 
 } // namespace zapic

@@ -16,8 +16,11 @@ class TFileFactsForm : public QDialog {
 public:
     // `text` gives UI texts by number.
     TFileFactsForm(std::function<QString(int)> text, QWidget* parent);
-    // Shows the facts of `file` (empty: a picture that is no file's), w x h pixels.
+    // Shows the facts of `file` (empty: a picture that is no file's), w x h pixels, and brings
+    // the window up without taking the keys from the main window, which go on browsing.
     void ShowFacts(const QString& file, int w, int h);
+    // Only the facts shown, for the picture shown since.
+    void Fill(const QString& file, int w, int h);
     // The rows shown: caption, value.
     const QList<QPair<QString, QString>>& Rows() const { return rows_; }
 

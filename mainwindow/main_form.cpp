@@ -8,14 +8,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "mainwindow/about_box.h"
@@ -23,6 +28,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/register_formats.h"
+#include "platform/settings_store.h"
 #include "ui/animation_player.h"
 #include "ui/backing_store.h"
 #include "ui/directory_list_box.h"
@@ -37,6 +43,7 @@
 #include "ui/program_icons.h"
 #include "ui/scroll_box.h"
 #include "ui/services.h"
+#include "ui/settings_key.h"
 #include "ui/startup_trace.h"
 #include "ui/status_bar.h"
 
@@ -78,12 +85,8 @@ TMainForm::TMainForm(TForms& forms, TStartup startup, QWidget* parent) : QMainWi
     setObjectName(QStringLiteral("MainForm"));
     programFolder_ = withSlash(startup.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                : startup.ProgramFolder);
-    if (startup.FirstArgument) {
-        firstArgument_ = *startup.FirstArgument;
-    } else {
-        const QStringList args = QCoreApplication::arguments();
-        firstArgument_ = args.value(1);
-    }
+    firstArgument_ = startup.FirstArgument;
+    firstRunDefaults_ = startup.FirstRunDefaults;
     setWindowTitle(QStringLiteral("Zapic"));
     resize(746, 540);
     BuildComponents();
@@ -164,6 +167,7 @@ void TMainForm::BuildComponents() {
     FileDrag1->OnDrop = [this](QObject* sender) { Guarded([&] { FileDrag1Drop(sender); }); };
 
     BuildBrowseCommands();
+    BuildFileMenu();
     BuildPlayer();
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -184,7 +188,7 @@ void TMainForm::BuildMenus() {
     SetasWallpaper1 = item(MainPop, "SetasWallpaper1", QStringLiteral("Set as &Wallpaper"));
     SetasWallpaper1->setIcon(glyphIcon(1));
     MainPop->addAction(N4 = separator("N4", this));
-    Aquire1 = item(MainPop, "Aquire1", QStringLiteral("&Aquire..."));
+    Aquire1 = item(MainPop, "Aquire1", QStringLiteral("&Acquire..."));
     Aquire1->setIcon(glyphIcon(2));
     Save1 = item(MainPop, "Save1", QStringLiteral("&Save As..."));
     Save1->setIcon(glyphIcon(3));
@@ -237,6 +241,10 @@ void TMainForm::BuildMenus() {
     bind(setupzapic, &TMainForm::Panel1Click);
     bind(Exit1, &TMainForm::SpeedButton1Click);
     bind(Contents, &TMainForm::ContentsClick);
+    // F1, the desktop's key for help, from anywhere in the window.
+    Contents->setShortcut(QKeySequence::HelpContents);
+    Contents->setShortcutContext(Qt::WindowShortcut);
+    addAction(Contents);
     bind(KeywordSearch1, &TMainForm::KeywordSearch1Click);
     bind(About1, &TMainForm::About1Click);
 }
@@ -276,7 +284,7 @@ void TMainForm::BuildToolBar() {
     SlideButton = button("SlideButton", 0, QStringLiteral("Start Slideshow"), &TMainForm::SlideShow1Click);
     WallpButton = button("WallpButton", 1, QStringLiteral("Set current image as wallpaper"), &TMainForm::SetasWallpaper1Click);
     ToolButton1 = divider("ToolButton1");
-    AquireButton = button("AquireButton", 2, QStringLiteral("Aquire image"), &TMainForm::Aquire1Click);
+    AquireButton = button("AquireButton", 2, QStringLiteral("Acquire image"), &TMainForm::Aquire1Click);
     AquireButton->setEnabled(false);
     SaveButton = button("SaveButton", 3, QStringLiteral("Save current image"), &TMainForm::Save1Click);
     ToolButton2 = divider("ToolButton2");
@@ -353,10 +361,13 @@ void TMainForm::BuildFileFinder() {
     RzDirectoryListBox1->SetFileList(RzFileListBox1);
     FilterComboBox1->SetFileList(RzFileListBox1);
 
-    for (QWidget* w : {static_cast<QWidget*>(FilterComboBox1), static_cast<QWidget*>(RzFileListBox1)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) { MainPop->popup(w->mapToGlobal(at)); });
-    }
+    FilterComboBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FilterComboBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { MainPop->popup(FilterComboBox1->mapToGlobal(at)); });
+    // On a file: the commands on that file; elsewhere in the list: the window's menu.
+    RzFileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RzFileListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Guarded([&] { ShowFileMenu(at); }); });
     connect(RzFileListBox1, &TFileListBox::ItemPicked, this, [this] { Guarded([&] { LoadFile(); }); });
     connect(FilterComboBox1, &TFilterComboBox::FilterChanged, this,
             [this] { Guarded([&] { FilterComboBox1Change(FilterComboBox1); }); });
@@ -415,9 +426,13 @@ void TMainForm::LoadLang() {
     CfgBtn->setToolTip(GetLangText(22));
     HelpMe->setToolTip(GetLangText(23));
     FilterComboBox1->SetFilter(AllPicturesFilter(GetLangText(250)) + QLatin1Char('|') + GetLangText(24));
-    SaveDialog1->Options.Filter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|") +
-                                  GetLangText(253) + QStringLiteral("|*.png|") + GetLangText(254) +
-                                  QStringLiteral("|*.webp|") + GetLangText(377) + QStringLiteral("|*.gif");
+    SaveDialog1->Options.Filter = GetLangText(461) + QStringLiteral("|*.bmp|") + GetLangText(462) +
+                                  QStringLiteral("|*.jpg|") + GetLangText(253) + QStringLiteral("|*.png|") +
+                                  GetLangText(254) + QStringLiteral("|*.webp|") + GetLangText(377) +
+                                  QStringLiteral("|*.gif");
+    // A picture of no file is offered as PNG, which keeps all it can hold, until a type is chosen.
+    SaveDialog1->Options.FilterIndex = 3;
+    oneFileSuffix_ = GetLangText(465);
     Contents->setText(GetLangText(28));
     KeywordSearch1->setText(GetLangText(29));
     About1->setText(GetLangText(30));
@@ -500,6 +515,10 @@ void TMainForm::FormResize() {
 }
 
 bool TMainForm::FormClose() {
+    if (endingSession_) {
+        if (SettingsLoaded) SaveSettings();
+        return true;
+    }
     try {
         checkSaveState();
     } catch (const std::exception& error) {
@@ -508,6 +527,17 @@ bool TMainForm::FormClose() {
     }
     SaveSettings();
     return true;
+}
+
+void TMainForm::EndSession() {
+    // A box or dialog waiting for an answer is closed unanswered, as by its close button, so
+    // that what it was asked for ends and its event loop with it.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close()) break;
+    }
+    endingSession_ = true;
+    if (!close()) endingSession_ = false;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -564,7 +594,33 @@ void TMainForm::Aquire1Click(QObject*) {
 }
 
 void TMainForm::LoadSettings() {
+    if (firstRunDefaults_) {
+        TRegistry store;
+        store.RootKey = THKey::HKEY_LOCAL_MACHINE;
+        if (!store.KeyExists(kSettingsKey)) ApplyFirstRunDefaults();
+    }
     if (Links.LoadSettings) Links.LoadSettings();
+}
+
+void TMainForm::ApplyFirstRunDefaults() {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shown) {
+        const QRect area = shown->availableGeometry();
+        const QSize size(area.width() * 4 / 5, area.height() * 4 / 5);
+        setGeometry(QRect(area.left() + (area.width() - size.width()) / 2,
+                          area.top() + (area.height() - size.height()) / 2, size.width(), size.height()));
+    }
+    // Room for a camera's file names beside their icons, but never most of the window.
+    const QFontMetrics metrics(RzFileListBox1->font());
+    const int names = metrics.horizontalAdvance(QStringLiteral("IMG_20240101_123456_HDR.jpg")) +
+                      RzFileListBox1->iconSize().width() +
+                      RzFileListBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+    const int finder = std::min(names, width() * 2 / 5);
+    const int handle = Splitter2->handleWidth();
+    Splitter2->setSizes({std::max(0, width() - finder - handle), finder});
+    ZoomFit->setChecked(true);
+    customPercent_ = 0;
+    RefreshZoom();
 }
 
 void TMainForm::SaveSettings() {
@@ -595,7 +651,8 @@ void TMainForm::RzDirectoryListBox1Change(QObject*) { ShowFileCount(); }
 void TMainForm::Timer1Timer(QObject*) { SetWindowIconByName("XIDLE"); }
 
 void TMainForm::ShowFileCount() {
-    StatusBar1->SetPanelText(2, QString::number(RzFileListBox1->Count()) + Text(12));
+    const int count = RzFileListBox1->Count();
+    StatusBar1->SetPanelText(2, QString::number(count) + (count == 1 ? oneFileSuffix_ : Text(12)));
 }
 
 void TMainForm::SetWindowIconByName(const char* name) {

@@ -46,10 +46,14 @@ class TTimelinePanel;
 class TServices;
 class TStatusBar;
 
-// Where the program runs from and what it was started with; tests set both.
+// Where the program runs from and what it was started with: main() hands over the picture named
+// on its command line; tests set both.
 struct TStartup {
-    QString ProgramFolder;                // empty: the executable's folder
-    std::optional<QString> FirstArgument; // unset: the first command-line argument
+    QString ProgramFolder; // empty: the executable's folder
+    QString FirstArgument; // the picture to open at the first show; empty: none
+    // Without stored settings the window takes the first-run place, size and zoom; false keeps
+    // the design values (tests that count on them).
+    bool FirstRunDefaults = true;
 };
 
 // What the main window asks of the windows and subsystems beside it: the composition root fills
@@ -126,6 +130,10 @@ public:
     // --- browsing: keys for the file list, zoom steps, turning, trash, clipboard, file facts
     QAction *NextFile = nullptr, *PreviousFile = nullptr, *FirstFile = nullptr, *LastFile = nullptr;
     QAction *ZoomIn = nullptr, *ZoomOut = nullptr, *ZoomFitKey = nullptr, *ZoomActualKey = nullptr;
+    // The file list's own menu, on the file right-clicked, and F5 to read the folder again.
+    QMenu* FileMenu = nullptr;
+    QAction *FileOpen1 = nullptr, *FileCopyPath1 = nullptr, *FileOpenFolder1 = nullptr, *FileTrash1 = nullptr,
+            *ReloadList1 = nullptr;
     QAction *RotateLeft1 = nullptr, *RotateRight1 = nullptr, *FlipHorizontal1 = nullptr, *FlipVertical1 = nullptr,
             *SaveRotation1 = nullptr, *N6 = nullptr, *CopyPicture1 = nullptr, *PastePicture1 = nullptr,
             *CopyPath1 = nullptr, *OpenFolder1 = nullptr, *FileFacts1 = nullptr, *MoveToTrash1 = nullptr,
@@ -149,6 +157,9 @@ public:
     void ZoomStep(int direction, QPoint anchor);
     // Shows the picture at `percent` %, checking the zoom item of that percentage or none.
     void SetZoomPercent(int32_t percent, QPoint anchor);
+    // The zoom item last chosen (menu, keys F and 1, settings), which zoom steps leave as it
+    // is: a new picture opens at it, and the settings store it.
+    QAction* ZoomChoice() const { return zoomChoice_; }
     // A quarter turn (quarterTurns 1: right, -1: left) or a mirror image of the shown picture.
     void TurnPicture(int quarterTurns, bool mirrorHorizontal, bool mirrorVertical);
     void SaveRotation();
@@ -157,7 +168,16 @@ public:
     void PastePicture();
     void CopyPath();
     void OpenContainingFolder();
+    // Asks, then moves `file` to the trash; the shown file is followed by the next in the list.
+    void MoveFileToTrash(const QString& file);
+    // The file list's menu on the file at `at` (the list's viewport), or the window's menu
+    // where there is none (mainwindow/main_form_file_menu.cpp).
+    void ShowFileMenu(QPoint at);
     void ShowFileFacts();
+    // The file facts window, while it is open, shows the picture shown now.
+    void FollowFileFacts();
+    // The help window, made at its first use (main_form_modes.cpp).
+    class THelpWindow& HelpWindow();
     // The neighbours of the shown file, decoded ahead (main_form_preload.cpp).
     TPreloadCache& Preloads();
 
@@ -168,12 +188,14 @@ public:
     int32_t ZoomPercent(QSize pane) const;
     void LoadFile();
     void OpenCommandLine();
+    // Save As: the format is the one the typed extension names, else the type chosen in the
+    // list (after asking). A failure is shown with the file's name and ends in EAbort.
     void SaveCurrent();
     void checkSaveState();
     // Write the shown picture to path; an existing file is replaced only by a complete one.
     void SaveAsBitmap(const QString& path);
     void SaveAsJPEG(const QString& path);
-    // PNG keeps the picture's alpha; WebP takes the JPEG quality setting as its quality.
+    // PNG keeps the picture's alpha; WebP takes its own quality and lossless settings.
     void SaveAsPNG(const QString& path);
     void SaveAsWebP(const QString& path);
     // False when the user cancelled the GIF choices (mainwindow/main_form_save_gif.cpp).
@@ -182,6 +204,9 @@ public:
     std::function<bool(class TGIFSaveForm&)> RunGIFSaveForm;
     void LoadSettings();
     void SaveSettings();
+    // With no settings stored yet: about 80 % of the work area, centred; a file list wide enough
+    // for names; zoomed to fit.
+    void ApplyFirstRunDefaults();
     // Window icon of the moment: the main, bad-file or idle icon, by resource name.
     void SetWindowIconByName(const char* name);
     QString WindowIconName() const { return iconName_; }
@@ -208,6 +233,10 @@ public:
     void FormResize();
     // False when closing was stopped (a failed save of the unsaved picture).
     bool FormClose();
+    // The session or the system ends the program (SIGTERM, logout): the window closes as on a
+    // normal exit, without the question about an unsaved picture, which no one may be there to
+    // answer. Settings never read are not written over the stored ones.
+    void EndSession();
     void SlideShow1Click(QObject* sender);
     void SetasWallpaper1Click(QObject* sender);
     void Aquire1Click(QObject* sender);
@@ -242,6 +271,8 @@ private:
     void BuildFileFinder();
     void BuildImagePane();
     void ShowFileCount();
+    // Where Save As starts: the shown file's folder, name and own format.
+    void PrepareSaveDialog();
     void ShowWindow(QWidget* window);
     void ReportUncaught(const std::exception& error);
     void ShowDamage(bool damaged);
@@ -251,6 +282,9 @@ private:
     // Shared tail of the command-line open and the drop: measure and zoom the picture.
     void MeasureOpenedPicture();
     void BuildBrowseCommands();
+    void BuildFileMenu();
+    // Opens a folder through the desktop; says so when no program there shows folders.
+    void OpenFolder(const QString& folder);
     void UpdateBrowseCommands();
     // A new picture is shown: no turns to save.
     void ForgetTurns();
@@ -292,21 +326,28 @@ private:
     QString helpFile_;
     QString iconName_;
     bool created_ = false;
+    bool firstRunDefaults_ = true;
+    bool endingSession_ = false;
     // Texts loaded once at creation and used later.
     QString texts_[100];
+    QString oneFileSuffix_; // after a file count of one
     int32_t shownPercent_ = 100;
     int32_t customPercent_ = 0; // a zoom step that is none of the zoom items; 0: none
     int wheelDelta_ = 0;
     std::optional<TFileStep> pendingStep_; // a key pressed while the folder was being read
     // The JPEG shown was opened from the file list and decodes later: a failure is a bad file.
     bool badFileIfUndecodable_ = false;
-    QAction* lastZoomItem_ = nullptr; // the item checked before a zoom step that is none        // eighths of a degree turned towards the next zoom step
+    // The zoom item a new picture opens at when "Keep zoom" is off (main_form_browse.cpp).
+    QAction* zoomChoice_ = nullptr;
+    bool steppingZoom_ = false;
     // The turns and mirrors applied to the file's picture since it loaded, as a transform of
     // the square's symmetry group: `transformTurns_` right turns after an optional mirror.
     int transformTurns_ = 0;
     bool transformMirrored_ = false;
     bool turnedOnly_ = false; // unsaved only by those turns, so the file can take them losslessly
     TFileFactsForm* fileFacts_ = nullptr;
+    class THelpWindow* helpWindow_ = nullptr;
+    QString menuFile_; // the file the file list's menu was opened on
     std::shared_ptr<TMainFormPreload> preload_;
 };
 

@@ -5,11 +5,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -65,7 +67,12 @@ void TMainForm::BuildBrowseCommands() {
                      [this, centre] { ZoomStep(+1, centre()); });
     ZoomOut = command("ZoomOut", {Qt::Key_Minus, QKeySequence::ZoomOut}, [this, centre] { ZoomStep(-1, centre()); });
     ZoomFitKey = command("ZoomFitKey", {Qt::Key_F}, [this] { ZoomFit->trigger(); });
-    ZoomActualKey = command("ZoomActualKey", {Qt::Key_1, Qt::CTRL | Qt::Key_0}, [this] { Zoom100->trigger(); });
+    // From a fitted picture, 100 % around the point under the mouse, or the pane's centre.
+    ZoomActualKey = command("ZoomActualKey", {Qt::Key_1, Qt::CTRL | Qt::Key_0}, [this, centre] {
+        const QPoint mouse = ScrollBox1->viewport()->mapFromGlobal(QCursor::pos());
+        SetZoomPercent(100, ScrollBox1->viewport()->rect().contains(mouse) ? mouse : centre());
+        zoomChoice_ = Zoom100;
+    });
     // The pop-up menu's commands on the shown picture and its file, between the zoom items
     // and Exit.
     auto item = [this, command](const char* name, int text, const QList<QKeySequence>& keys, auto handler) {
@@ -99,6 +106,13 @@ void TMainForm::BuildBrowseCommands() {
 
     // A zoom step may be none of the items, and then none is checked.
     ZoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // The item chosen from the menu, by F or 1, or by the settings is the zoom a new picture
+    // opens at; a step that lands on an item's percentage does not choose it.
+    zoomChoice_ = ZoomGroup->checkedAction();
+    for (QAction* zoomItem : ZoomGroup->actions())
+        connect(zoomItem, &QAction::toggled, this, [this, zoomItem](bool on) {
+            if (on && !steppingZoom_) zoomChoice_ = zoomItem;
+        });
 
     // A picture smaller than the pane stands in its middle, as the logo does.
     ScrollBox1->setAlignment(Qt::AlignCenter);
@@ -170,15 +184,15 @@ void TMainForm::SetZoomPercent(int32_t percent, QPoint anchor) {
     const std::pair<int32_t, QAction*> items[] = {{25, Zoom25}, {50, Zoom50}, {100, Zoom100}, {200, Zoom200}, {300, Zoom300}};
     for (const auto& [itemPercent, action] : items)
         if (itemPercent == percent) item = action;
-    if (item) {
-        item->setChecked(true);
-        customPercent_ = 0;
-    } else {
-        if (QAction* checked = ZoomGroup->checkedAction()) {
-            lastZoomItem_ = checked;
-            checked->setChecked(false);
+    {
+        const QScopedValueRollback<bool> stepping(steppingZoom_, true);
+        if (item) {
+            item->setChecked(true);
+            customPercent_ = 0;
+        } else {
+            if (QAction* checked = ZoomGroup->checkedAction()) checked->setChecked(false);
+            customPercent_ = percent;
         }
-        customPercent_ = percent;
     }
     RefreshZoom();
 
@@ -213,7 +227,10 @@ void TMainForm::ListShownFolder() {
 QPoint TMainForm::PlaceBeforeNewPicture() {
     const QPoint scroll(ScrollBox1->horizontalScrollBar()->value(), ScrollBox1->verticalScrollBar()->value());
     if (forms_.Settings && forms_.Settings->KeepZoom()) return scroll;
-    if (customPercent_ > 0 && !ZoomGroup->checkedAction()) (lastZoomItem_ ? lastZoomItem_ : Zoom100)->setChecked(true);
+    if (zoomChoice_ && ZoomGroup->checkedAction() != zoomChoice_) {
+        const QScopedValueRollback<bool> stepping(steppingZoom_, true);
+        zoomChoice_->setChecked(true);
+    }
     customPercent_ = 0;
     return QPoint(0, 0);
 }

@@ -29,7 +29,10 @@ void TMainForm::UpdateBrowseCommands() {
 
 void TMainForm::MoveToTrash() {
     const QString file = ShownFile();
-    if (file.isEmpty()) return;
+    if (!file.isEmpty()) MoveFileToTrash(file);
+}
+
+void TMainForm::MoveFileToTrash(const QString& file) {
     if (Services().MessageDlg(GetLangText(311).arg(QFileInfo(file).fileName()), TMsgDlgType::mtConfirmation,
                               mbYes | mbNo) != mrYes)
         return;
@@ -38,12 +41,22 @@ void TMainForm::MoveToTrash() {
         Services().MessageDlg(GetLangText(312).arg(result.Reason), TMsgDlgType::mtError, mbOK);
         return;
     }
-    // The file that took its place in the list is shown next, or the one before at the end.
     const QFileInfo gone(file);
     TFileListBox& list = *RzFileListBox1;
     list.FinishListing();
     int index = -1;
     if (QDir(gone.absolutePath()) == QDir(list.Directory())) index = int(list.Items().indexOf(gone.fileName()));
+    const QString shown = ShownFile();
+    if (shown.isEmpty() || QFileInfo(shown).absoluteFilePath() != gone.absoluteFilePath()) {
+        // Another file of the list: it goes, the shown one stays selected.
+        const int selected = list.ItemIndex();
+        const QString keep = selected >= 0 ? list.Items().at(selected) : QString();
+        list.RemoveItem(index);
+        if (!keep.isEmpty()) list.SelectQuietly(keep);
+        ShowFileCount();
+        return;
+    }
+    // The file that took its place in the list is shown next, or the one before at the end.
     ImageUnsaved = false;
     ForgetTurns();
     list.RemoveItem(index);
@@ -59,7 +72,10 @@ void TMainForm::MoveToTrash() {
 }
 
 void TMainForm::CopyPicture() {
-    const TBitmap* bitmap = Image1->DisplayBitmap();
+    // A picture with an alpha channel goes as it is; the pane shows it over its own colour.
+    const TGraphic* shown = Image1->Picture().Graphic();
+    const TBitmap* own = shown ? shown->AsBitmap() : nullptr;
+    const TBitmap* bitmap = own && own->HasAlpha() ? own : Image1->DisplayBitmap();
     if (!bitmap || NaturalWidth <= 0) return;
     if (!CopyPictureToClipboard(*bitmap, ShownFile()))
         Services().MessageDlg(GetLangText(316), TMsgDlgType::mtError, mbOK);
@@ -94,9 +110,13 @@ void TMainForm::CopyPath() {
 
 void TMainForm::OpenContainingFolder() {
     const QString file = ShownFile();
-    const QString folder = file.isEmpty() ? RzFileListBox1->Directory() : QFileInfo(file).absolutePath();
+    OpenFolder(file.isEmpty() ? RzFileListBox1->Directory() : QFileInfo(file).absolutePath());
+}
+
+void TMainForm::OpenFolder(const QString& folder) {
     if (folder.isEmpty()) return;
-    Services().OpenWithDesktop(QUrl::fromLocalFile(folder).toString());
+    if (!Services().OpenWithDesktop(QUrl::fromLocalFile(folder).toString()))
+        Services().MessageDlg(GetLangText(522).arg(QDir::toNativeSeparators(folder)), TMsgDlgType::mtInformation, mbOK);
 }
 
 } // namespace zapic

@@ -138,7 +138,7 @@ void TMainForm::OpenCommandLine() {
         setWindowTitle(QStringLiteral("Zapic - ") + CurrentFile);
         ListFolderOf(CurrentFile);
     } catch (const std::exception& error) {
-        ShowBadFile(BadPictureText(error, 11));
+        ShowBadFile(GetLangText(475).arg(CurrentFile) + QStringLiteral("\n\n") + BadPictureText(error, 11));
     }
     MeasureOpenedPicture();
     PreloadNeighbours();

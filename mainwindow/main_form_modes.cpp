@@ -59,8 +59,16 @@ void TMainForm::FFHideBtnClick(QObject*) {
     }
 }
 
-void TMainForm::ContentsClick(QObject*) { ShowHelpContents(Services(), helpFile_, GetLangText(204)); }
+THelpWindow& TMainForm::HelpWindow() {
+    if (!helpWindow_) {
+        helpWindow_ = new THelpWindow(Services(), [this](int number) { return GetLangText(number); }, this);
+        helpWindow_->SetHelpFile(helpFile_);
+    }
+    return *helpWindow_;
+}
 
-void TMainForm::KeywordSearch1Click(QObject*) { ShowHelpIndex(Services(), helpFile_, GetLangText(204)); }
+void TMainForm::ContentsClick(QObject*) { HelpWindow().ShowContents(GetLangText(204)); }
+
+void TMainForm::KeywordSearch1Click(QObject*) { HelpWindow().ShowIndex(GetLangText(204)); }
 
 } // namespace zapic

@@ -1,11 +1,14 @@
 // Turning and mirroring the shown picture, and writing those turns back into a JPEG file
 // without loss.
 #include <QFile>
+#include <QTimer>
 
+#include "mainwindow/file_facts_form.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_turn.h"
 #include "platform/jpeg_image.h"
+#include "platform/jpeg_metadata.h"
 #include "platform/jpeg_transform.h"
 #include "platform/stream.h"
 #include "ui/image_control.h"
@@ -27,20 +30,24 @@ void TMainForm::ForgetTurns() {
     transformMirrored_ = false;
     turnedOnly_ = false;
     UpdateBrowseCommands();
+    // A new picture is coming: the facts follow once it is measured.
+    if (fileFacts_ && fileFacts_->isVisible())
+        QTimer::singleShot(0, this, [this] { Guarded([&] { FollowFileFacts(); }); });
 }
 
 void TMainForm::TurnPicture(int quarterTurns, bool mirrorHorizontal, bool mirrorVertical) {
     const TGraphic* graphic = Image1->Picture().Graphic();
     if (!graphic || graphic->Empty() || NaturalWidth <= 0) return;
-    TBitmap source;
-    if (const TBitmap* bitmap = graphic->AsBitmap())
-        source = *bitmap;
-    else
-        source.Assign(*graphic);
+    TBitmap converted;
+    const TBitmap* source = graphic->AsBitmap();
+    if (!source) {
+        converted.Assign(*graphic);
+        source = &converted;
+    }
     // A vertical mirror is a horizontal one turned half round.
     const bool mirrored = mirrorHorizontal || mirrorVertical;
     const int turns = mirrorVertical ? 2 : quarterTurns;
-    auto turned = std::make_unique<TBitmap>(TurnBitmap(source, turns, mirrored));
+    auto turned = std::make_unique<TBitmap>(TurnBitmap(*source, turns, mirrored));
 
     // The file's picture so far is R^t H^m; a mirror after it reverses the direction of the turns.
     const bool fromFile = !ImageUnsaved || turnedOnly_;
@@ -59,13 +66,18 @@ void TMainForm::TurnPicture(int quarterTurns, bool mirrorHorizontal, bool mirror
     NaturalHeight = Image1->Picture().Height();
     RefreshZoom();
     UpdateBrowseCommands();
+    FollowFileFacts();
 }
 
 void TMainForm::SaveRotation() {
     if (!turnedOnly_ || !IsJPEGName(CurrentFile)) return;
     try {
         const std::vector<uint8_t> original = ReadWholeFile(localName(CurrentFile));
-        const TJPEGTransform transform = JPEGTransformOf(transformTurns_, transformMirrored_);
+        // The turns were made on the picture as shown, upright by its EXIF orientation; the file
+        // takes both, and its orientation is set to 1.
+        const int orientation = ReadJPEGMetadata(original.data(), original.size()).orientation;
+        const TJPEGTransform transform = ComposeTransforms(TransformOfOrientation(orientation),
+                                                           JPEGTransformOf(transformTurns_, transformMirrored_));
         std::optional<std::vector<uint8_t>> turned = TransformJPEG(original, transform, false);
         if (!turned) {
             if (Services().MessageDlg(GetLangText(313), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;

@@ -1,36 +1,19 @@
 #include "platform/bitmap_turn.h"
 
-#include <cstring>
-
 #include "platform/bitmap.h"
+#include "platform/orientation.h"
 
 namespace zapic {
 
 TBitmap TurnBitmap(const TBitmap& source, int quarterTurns, bool mirrored) {
-    const TBitmap* pixels = &source;
-    TBitmap converted;
-    if (source.PixelFormat() != TPixelFormat::pf24bit) {
-        converted.Assign(source);
-        converted.SetPixelFormat(TPixelFormat::pf24bit);
-        pixels = &converted;
-    }
-    const int w = pixels->Width(), h = pixels->Height();
+    // Each turn, with or without a mirror first, is one of the EXIF orientations' moves.
+    static constexpr int plain[] = {1, 6, 3, 8};
+    static constexpr int mirror[] = {2, 7, 4, 5};
     const int turns = ((quarterTurns % 4) + 4) % 4;
-    const bool across = turns % 2 == 1;
-    TBitmap result(across ? h : w, across ? w : h, TPixelFormat::pf24bit);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* in = pixels->ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            int tx = mirrored ? w - 1 - x : x, ty = y;
-            switch (turns) {
-            case 1: { const int nx = h - 1 - ty; ty = tx; tx = nx; break; }
-            case 2: tx = w - 1 - tx; ty = h - 1 - ty; break;
-            case 3: { const int nx = ty; ty = w - 1 - tx; tx = nx; break; }
-            default: break;
-            }
-            std::memcpy(result.ScanLine(ty) + 3 * tx, in + 3 * x, 3);
-        }
-    }
+    TBitmap result = Oriented(source, mirrored ? mirror[turns] : plain[turns]);
+    // The transparent colour stays what it was, also where it was named by the bottom-left
+    // pixel (tmAuto), which the turn moves.
+    if (source.Transparent() && !source.Empty()) result.SetTransparentColor(source.TransparentColor());
     return result;
 }
 

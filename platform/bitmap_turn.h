@@ -5,7 +5,8 @@ namespace zapic {
 class TBitmap;
 
 // `source` mirrored left to right when `mirrored`, then turned right `quarterTurns` times
-// (negative: left), as a 24-bit bitmap.
+// (negative: left). The pixel format stays (1- and 4-bit pictures become 8-bit), and so do the
+// colour table, the alpha channel and the transparent colour.
 TBitmap TurnBitmap(const TBitmap& source, int quarterTurns, bool mirrored);
 
 } // namespace zapic

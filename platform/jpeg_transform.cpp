@@ -22,6 +22,43 @@ TJPEGTransform JPEGTransformOf(int quarterTurns, bool mirrored) {
 
 namespace {
 
+struct TTurnsAndMirror {
+    int turns;
+    bool mirrored;
+};
+
+TTurnsAndMirror Split(TJPEGTransform transform) {
+    switch (transform) {
+    case TJPEGTransform::None: return {0, false};
+    case TJPEGTransform::Rotate90: return {1, false};
+    case TJPEGTransform::Rotate180: return {2, false};
+    case TJPEGTransform::Rotate270: return {3, false};
+    case TJPEGTransform::FlipHorizontal: return {0, true};
+    case TJPEGTransform::Transverse: return {1, true};
+    case TJPEGTransform::FlipVertical: return {2, true};
+    case TJPEGTransform::Transpose: return {3, true};
+    }
+    return {0, false};
+}
+
+} // namespace
+
+TJPEGTransform TransformOfOrientation(int orientation) {
+    static constexpr TJPEGTransform upright[] = {TJPEGTransform::None,         TJPEGTransform::FlipHorizontal,
+                                                 TJPEGTransform::Rotate180,    TJPEGTransform::FlipVertical,
+                                                 TJPEGTransform::Transpose,    TJPEGTransform::Rotate90,
+                                                 TJPEGTransform::Transverse,   TJPEGTransform::Rotate270};
+    return orientation >= 1 && orientation <= 8 ? upright[orientation - 1] : TJPEGTransform::None;
+}
+
+TJPEGTransform ComposeTransforms(TJPEGTransform first, TJPEGTransform then) {
+    const TTurnsAndMirror a = Split(first), b = Split(then);
+    // A mirror after turns reverses their direction: H R^t = R^-t H.
+    return JPEGTransformOf(b.turns + (b.mirrored ? -a.turns : a.turns), a.mirrored != b.mirrored);
+}
+
+namespace {
+
 int OperationOf(TJPEGTransform transform) {
     switch (transform) {
     case TJPEGTransform::None: return TJXOP_NONE;
@@ -99,9 +136,11 @@ bool ResetEXIFOrientation(std::vector<uint8_t>& jpeg) {
             for (uint32_t i = 0; i < count; ++i) {
                 uint8_t* entry = tiff + ifd + 2 + 12 * i;
                 if (read16(entry, little) != 0x0112) continue;
-                if (read16(entry + 2, little) != 3 || read32(entry + 4, little) != 1) return false;
-                entry[8] = little ? 1 : 0;
-                entry[9] = little ? 0 : 1;
+                // A SHORT as the standard says, or a LONG as some writers put it and the reader takes.
+                const uint32_t type = read16(entry + 2, little);
+                if ((type != 3 && type != 4) || read32(entry + 4, little) != 1) return false;
+                const int bytes = type == 3 ? 2 : 4;
+                for (int b = 0; b < bytes; ++b) entry[8 + b] = uint8_t((little ? b == 0 : b == bytes - 1) ? 1 : 0);
                 return true;
             }
             return false;

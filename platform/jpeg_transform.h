@@ -13,6 +13,13 @@ enum class TJPEGTransform { None, FlipHorizontal, FlipVertical, Transpose, Trans
 // `quarterTurns` right turns (0..3) after a horizontal mirror when `mirrored`.
 TJPEGTransform JPEGTransformOf(int quarterTurns, bool mirrored);
 
+// The transform that shows pixels stored under EXIF orientation 1..8 upright (values out of
+// range: none).
+TJPEGTransform TransformOfOrientation(int orientation);
+
+// `first` followed by `then`, as one transform.
+TJPEGTransform ComposeTransforms(TJPEGTransform first, TJPEGTransform then);
+
 // The picture in `jpeg` transformed; every marker (EXIF, ICC profile, comments) is kept and the
 // EXIF orientation is set to 1. When the picture's width or height is not a whole number of
 // blocks the edge blocks cannot move exactly: without `trim` the result is then empty, with it

@@ -92,23 +92,33 @@ void RemapFor(int orientation, const TBitmap& s, TBitmap& t) {
 
 } // namespace
 
+TBitmap Oriented(const TBitmap& source, int orientation) {
+    if (orientation < 2 || orientation > 8 || source.Empty()) return source;
+    const TBitmap* pixels = &source;
+    TBitmap widened;
+    if (source.PixelFormat() == TPixelFormat::pf1bit || source.PixelFormat() == TPixelFormat::pf4bit) {
+        widened = source;
+        widened.SetPixelFormat(TPixelFormat::pf8bit);
+        pixels = &widened;
+    }
+    const bool swap = OrientationSwapsAxes(orientation);
+    TBitmap upright(swap ? pixels->Height() : pixels->Width(), swap ? pixels->Width() : pixels->Height(),
+                    pixels->PixelFormat());
+    upright.SetColorTable(pixels->ColorTable());
+    upright.SetAlphaFormat(pixels->AlphaFormat());
+    upright.SetTransparent(pixels->Transparent());
+    switch (BitsPerPixel(pixels->PixelFormat())) {
+    case 8: RemapFor<1>(orientation, *pixels, upright); break;
+    case 16: RemapFor<2>(orientation, *pixels, upright); break;
+    case 24: RemapFor<3>(orientation, *pixels, upright); break;
+    default: RemapFor<4>(orientation, *pixels, upright); break;
+    }
+    return upright;
+}
+
 void ApplyOrientation(TBitmap& bitmap, int orientation) {
     if (orientation < 2 || orientation > 8 || bitmap.Empty()) return;
-    if (bitmap.PixelFormat() == TPixelFormat::pf1bit || bitmap.PixelFormat() == TPixelFormat::pf4bit)
-        bitmap.SetPixelFormat(TPixelFormat::pf8bit);
-    const bool swap = OrientationSwapsAxes(orientation);
-    TBitmap upright(swap ? bitmap.Height() : bitmap.Width(), swap ? bitmap.Width() : bitmap.Height(),
-                    bitmap.PixelFormat());
-    upright.SetColorTable(bitmap.ColorTable());
-    upright.SetAlphaFormat(bitmap.AlphaFormat());
-    upright.SetTransparent(bitmap.Transparent());
-    switch (BitsPerPixel(bitmap.PixelFormat())) {
-    case 8: RemapFor<1>(orientation, bitmap, upright); break;
-    case 16: RemapFor<2>(orientation, bitmap, upright); break;
-    case 24: RemapFor<3>(orientation, bitmap, upright); break;
-    default: RemapFor<4>(orientation, bitmap, upright); break;
-    }
-    bitmap = std::move(upright);
+    bitmap = Oriented(bitmap, orientation);
 }
 
 } // namespace zapic

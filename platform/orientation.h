@@ -37,5 +37,7 @@ constexpr bool OrientationSwapsAxes(int orientation) { return orientation >= 5 &
 // 5 transpose, 6 rotate 90 clockwise, 7 transverse, 8 rotate 90 counter-clockwise; 1 and
 // values out of range leave the bitmap alone. Indexed bitmaps below 8 bits become pf8bit.
 void ApplyOrientation(TBitmap& bitmap, int orientation);
+// The same into a new bitmap, leaving `source` as it is.
+TBitmap Oriented(const TBitmap& source, int orientation);
 
 } // namespace zapic

@@ -122,8 +122,10 @@ std::vector<uint8_t> TWebPImage::Encode(const TBitmap& picture) const {
     for (int y = 0; y < height; ++y) std::memcpy(rows.data() + size_t(y) * rowBytes, source->ScanLine(y), rowBytes);
     uint8_t* output = nullptr;
     const float quality = float(CompressionQuality());
-    size_t size = alpha ? WebPEncodeBGRA(rows.data(), width, height, int(rowBytes), quality, &output)
-                        : WebPEncodeBGR(rows.data(), width, height, int(rowBytes), quality, &output);
+    size_t size = lossless_ ? (alpha ? WebPEncodeLosslessBGRA(rows.data(), width, height, int(rowBytes), &output)
+                                     : WebPEncodeLosslessBGR(rows.data(), width, height, int(rowBytes), &output))
+                  : alpha ? WebPEncodeBGRA(rows.data(), width, height, int(rowBytes), quality, &output)
+                          : WebPEncodeBGR(rows.data(), width, height, int(rowBytes), quality, &output);
     if (size == 0 || !output) {
         WebPFree(output);
         throw EInvalidGraphic("WebP image could not be written");

@@ -13,40 +13,54 @@
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_register.h"
+#include "gif/optimize.h"
 #include "gif/slim.h"
 #include "platform/animation.h"
 #include "platform/picture.h"
 #include "platform/register_formats.h"
+#include "platform/stream.h"
 #include "tools/zapic_gif_commands.h"
 
 namespace zapic::tool {
 
 const char* const ConvertSynopsis =
-    "       zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
-    "                 [--coding lzw|rle] [--optimize]\n"
-    "       zapic-gif optimize IN.gif OUT.gif [--trim] [--merge] [--cleanup] [--compact]\n";
+    "zapic-gif convert IN OUT.gif [--reduction NAME] [--dither NAME] [--depth N]\n"
+    "                 [--coding lzw|rle] [--optimize] [--lossy[=N]]\n";
 
 const char* const ConvertDescription =
     "  convert   write any picture the viewer opens as a GIF; reductions: none, system20,\n"
-    "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system;\n"
-    "            dithers: nearest (default), floyd-steinberg, stucki, sierra, jjn,\n"
-    "            stevenson-arce, burkes; depth 1-8 for octree (8 by default); an\n"
-    "            animated WebP or PNG becomes an animated GIF with its delays and loop\n"
-    "            count; --optimize slims the result as optimize does\n"
-    "  optimize  trim transparent borders, make pixels that repeat the previous frame\n"
-    "            transparent, drop needless blocks and compact colour maps (all four when\n"
-    "            none is named)\n";
+    "            halftone, gray4, mono, gray256, cube216 (default), octree, octree-system,\n"
+    "            imagequant (libimagequant's palette); dithers: nearest (default),\n"
+    "            floyd-steinberg, stucki, sierra, jjn, stevenson-arce, burkes; depth 1-8\n"
+    "            for octree and imagequant (8 by default); an animated WebP or PNG\n"
+    "            becomes an animated GIF with its delays and loop count; --optimize\n"
+    "            makes the result smaller as optimize does, --lossy (with --optimize)\n"
+    "            as optimize --lossy does\n";
+
+const char* const OptimizeSynopsis =
+    "zapic-gif optimize IN.gif OUT.gif [--lossy[=N]]\n"
+    "                  [--trim] [--merge] [--cleanup] [--compact]\n";
+
+const char* const OptimizeDescription =
+    "  optimize  write a GIF again as small as it goes with every moment looking the same:\n"
+    "            each frame only where it changes, with the best disposal, transparency\n"
+    "            and colour tables; never larger than IN.gif; --lossy=N (1-200, 80 when\n"
+    "            N is left out) lets pixels take a nearby colour of the table where that\n"
+    "            saves bytes (at 30 up to 19 away in red, green and blue together, at 80\n"
+    "            up to 33); --trim, --merge, --cleanup and --compact run only those\n"
+    "            steps of the simple slimming\n";
 
 namespace {
 
-const char* const kReductions[] = {"none",    "system20", "halftone", "gray4",        "mono",
-                                   "gray256", "cube216",  "octree",   "octree-system"};
+// By their values; "given" (a palette passed in) has no name, a command line has none to give.
+const char* const kReductions[] = {"none",    "system20", "halftone", "gray4",         "mono",      "gray256",
+                                   "cube216", "octree",   "octree-system", "", "imagequant"};
 const char* const kDithers[] = {"nearest", "floyd-steinberg", "stucki", "sierra", "jjn", "stevenson-arce", "burkes"};
 
 template <size_t N>
 int IndexOf(const char* const (&names)[N], const std::string& name) {
     for (size_t i = 0; i < N; ++i)
-        if (name == names[i]) return int(i);
+        if (*names[i] && name == names[i]) return int(i);
     return -1;
 }
 
@@ -85,6 +99,33 @@ void ReportSizes(const std::string& in, const std::string& out) {
     std::printf("\n");
 }
 
+// "--lossy" alone is level 80, as in other tools; "--lossy=N" takes N from 1 to 200.
+bool ParseLossy(const std::string& arg, int& lossy) {
+    if (arg == "--lossy") {
+        lossy = 80;
+        return true;
+    }
+    if (arg.rfind("--lossy=", 0) != 0) return false;
+    const std::string v = arg.substr(8);
+    if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    lossy = std::stoi(v);
+    return lossy >= 1 && lossy <= 200;
+}
+
+// The optimised image, or the input file's own bytes when the image written would not be
+// smaller: optimising never makes a file grow.
+void WriteSmallerOf(const std::string& input, const TGIFImage& image, const std::string& output) {
+    TMemoryStream written;
+    image.SaveToStream(written);
+    TMemoryStream original;
+    original.LoadFromFile(input);
+    TMemoryStream& smaller = written.Size() < original.Size() ? written : original;
+    smaller.SetPosition(0);
+    TFileStream out(output, fmCreate);
+    out.CopyFrom(smaller, smaller.Size());
+    out.Commit();
+}
+
 int Fail(const std::exception& e) {
     std::fprintf(stderr, "zapic-gif: %s\n", e.what());
     return ExitFailed;
@@ -97,6 +138,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
     int reduction = 6, dither = 0, depth = 8;
     TGIFPixelCoding coding = TGIFPixelCoding::pcLZW;
     bool optimize = false;
+    int lossy = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -120,6 +162,8 @@ int ConvertCommand(const std::vector<std::string>& args) {
                 return Usage("--coding needs lzw or rle");
         } else if (a == "--optimize") {
             optimize = true;
+        } else if (a.rfind("--lossy", 0) == 0) {
+            if (!ParseLossy(a, lossy)) return Usage("--lossy takes a level from 1 to 200, as --lossy=N");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -127,6 +171,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
         }
     }
     if (positional.size() != 2) return Usage("convert needs an input picture and an output file");
+    if (lossy != 0 && !optimize) return Usage("--lossy goes with --optimize");
 
     RegisterPlatformFormats();
     RegisterGIFImage();
@@ -138,6 +183,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
             options.Dither = TDitherMode(dither);
             options.Depth = depth;
             options.Optimize = optimize;
+            options.Lossy = lossy;
             std::unique_ptr<TGIFImage> image = AnimationToGIF(*animation, options);
             image->PixelCoding = coding;
             image->SaveToFile(positional[1]);
@@ -153,7 +199,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
             image.PixelCoding = coding;
             bar.Attach(image);
             image.Assign(*graphic);
-            if (optimize) OptimizeGIF(image);
+            if (optimize) OptimizeGIF(image, lossy);
             image.SaveToFile(positional[1]);
         }
     } catch (const std::exception& e) {
@@ -165,31 +211,41 @@ int ConvertCommand(const std::vector<std::string>& args) {
 
 int OptimizeCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
-    TSlimOptions options = 0;
+    TSlimOptions steps = 0;
+    int lossy = 0;
     for (const std::string& a : args) {
         if (a == "--trim")
-            options |= soTrim;
+            steps |= soTrim;
         else if (a == "--merge")
-            options |= soMerge;
+            steps |= soMerge;
         else if (a == "--cleanup")
-            options |= soCleanup;
+            steps |= soCleanup;
         else if (a == "--compact")
-            options |= soCompactMaps;
-        else if (!a.empty() && a[0] == '-' && a != "-")
+            steps |= soCompactMaps;
+        else if (a.rfind("--lossy", 0) == 0) {
+            if (!ParseLossy(a, lossy)) return Usage("--lossy takes a level from 1 to 200, as --lossy=N");
+        } else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage("unknown option '" + a + "'");
         else
             positional.push_back(a);
     }
     if (positional.size() != 2) return Usage("optimize needs an input GIF and an output file");
-    if (options == 0) options = FullSlim;
+    if (steps != 0 && lossy != 0) return Usage("--lossy cannot go with the slimming steps");
 
     TProgressBar bar;
     try {
         TGIFImage image;
         bar.Attach(image);
         image.LoadFromFile(positional[0]);
-        OptimizeGIF(image, options);
-        image.SaveToFile(positional[1]);
+        if (steps != 0) {
+            SlimImage(image, steps, image.ReductionMethod, image.DitherMethod, image.ReductionDepth);
+            image.SaveToFile(positional[1]);
+        } else {
+            TOptimizeOptions options;
+            options.Lossy = lossy;
+            OptimizeAnimation(image, options);
+            WriteSmallerOf(positional[0], image, positional[1]);
+        }
     } catch (const std::exception& e) {
         return Fail(e);
     }

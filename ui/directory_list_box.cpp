@@ -46,6 +46,11 @@ void TDirectoryListBox::Open(const QModelIndex& index) {
     }
 }
 
+QString TDirectoryListBox::HighlightedDirectory() const {
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? model_->filePath(index) : directory_;
+}
+
 void TDirectoryListBox::SetOpenOnDoubleClick(bool on) {
     openOnDoubleClick_ = on;
     setExpandsOnDoubleClick(!on);

@@ -24,6 +24,9 @@ public:
     // Shows the drive's folders; the current folder becomes the drive itself.
     void SetDrive(const QString& drive);
     QString Directory() const { return directory_; }
+    // The folder the user has highlighted (a single click or the arrow keys), which need not be
+    // the current one where a double click opens; the current folder when none is.
+    QString HighlightedDirectory() const;
     // Raises EInOutError when the folder cannot be entered.
     void SetDirectory(const QString& directory);
     void SetItemHeight(int height);

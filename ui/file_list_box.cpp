@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "ui/natural_order.h"
 #include "ui/program_icons.h"
@@ -72,7 +76,13 @@ void SortNaturally(QStringList& names) {
 
 } // namespace
 
-TFileListBox::TFileListBox(QWidget* parent) : QListView(parent), model_(new TFileListModel(this)) {
+TFileListBox::TFileListBox(QWidget* parent)
+    : QListView(parent), model_(new TFileListModel(this)), watcher_(new QFileSystemWatcher(this)),
+      reloadTimer_(new QTimer(this)) {
+    reloadTimer_->setSingleShot(true);
+    reloadTimer_->setInterval(kReloadDelayMs);
+    connect(reloadTimer_, &QTimer::timeout, this, [this] { FolderChanged(); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadTimer_->start(); });
     setModel(model_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,7 +91,11 @@ TFileListBox::TFileListBox(QWidget* parent) : QListView(parent), model_(new TFil
     // A click moves the current item before it selects it, so the pick is reported once the
     // selection has followed; a click on the selected item changes nothing and is told apart.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (ItemIndex() >= 0) emit ItemPicked();
+        const int index = ItemIndex();
+        if (index < 0) return;
+        // Picked in the list a reload keeps shown: the new list selects it too.
+        if (Listing()) pendingName_ = model_->names[index];
+        emit ItemPicked();
     });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const bool again = pressedOnSelected_ && index.row() == ItemIndex();
@@ -91,6 +105,11 @@ TFileListBox::TFileListBox(QWidget* parent) : QListView(parent), model_(new TFil
 }
 
 void TFileListBox::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the menu of the file under it; it does not pick that file.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex at = indexAt(event->position().toPoint());
     pressedOnSelected_ = at.isValid() && at.row() == ItemIndex();
     QListView::mousePressEvent(event);
@@ -108,7 +127,36 @@ TFileListBox::~TFileListBox() {
 void TFileListBox::SetDirectory(const QString& directory) {
     if (directory != directory_) pendingName_.clear();
     directory_ = directory;
+    Watch();
     Update();
+}
+
+void TFileListBox::Watch() {
+    const QStringList watched = watcher_->directories();
+    if (watched.size() == 1 && watched.first() == directory_) return;
+    if (!watched.isEmpty()) watcher_->removePaths(watched);
+    reloadTimer_->stop();
+    reloadWhenListed_ = false;
+    // A folder that cannot be watched is still listed; F5 reads it again.
+    if (!directory_.isEmpty()) watcher_->addPath(directory_);
+}
+
+void TFileListBox::FolderChanged() {
+    if (Listing()) {
+        // Read again once this reading is done, rather than start over at every change.
+        reloadWhenListed_ = true;
+        return;
+    }
+    Reload();
+}
+
+void TFileListBox::Reload() {
+    reloadTimer_->stop();
+    reloadWhenListed_ = false;
+    const int selected = ItemIndex();
+    if (selected >= 0) pendingName_ = model_->names[selected];
+    keptScroll_ = verticalScrollBar()->value();
+    Read(true);
 }
 
 void TFileListBox::SetMask(const QString& mask) {
@@ -117,6 +165,11 @@ void TFileListBox::SetMask(const QString& mask) {
 }
 
 void TFileListBox::Update() {
+    keptScroll_ = -1;
+    Read(false);
+}
+
+void TFileListBox::Read(bool keepShown) {
     StopListing();
     QStringList names;
     // Dot-files stay out of the list, as on every file list of this desktop.
@@ -129,7 +182,7 @@ void TFileListBox::Update() {
         emit Listed();
         return;
     }
-    ShowList({});
+    if (!keepShown) ShowList({});
     auto job = std::make_shared<TListingJob>();
     job->entries = std::move(entries);
     job->mask = mask_.Text();
@@ -166,6 +219,7 @@ void TFileListBox::Finish(uint64_t serial) {
     ShowList(std::move(job->names));
     if (!pendingName_.isEmpty()) SelectQuietly(pendingName_);
     emit Listed();
+    if (std::exchange(reloadWhenListed_, false)) reloadTimer_->start();
 }
 
 void TFileListBox::FinishListing() {
@@ -175,8 +229,16 @@ void TFileListBox::FinishListing() {
 }
 
 void TFileListBox::ShowList(QStringList names) {
-    QSignalBlocker block(selectionModel());
-    model_->Reset(std::move(names));
+    {
+        QSignalBlocker block(selectionModel());
+        model_->Reset(std::move(names));
+    }
+    // A reload leaves the view where it was; SelectQuietly then scrolls only if the selected
+    // file would be out of sight.
+    if (keptScroll_ >= 0) {
+        doItemsLayout();
+        verticalScrollBar()->setValue(std::exchange(keptScroll_, -1));
+    }
 }
 
 void TFileListBox::SelectQuietly(QString name) {

@@ -4,6 +4,8 @@
 // by the keyboard or by SetItemIndex, is reported by ItemPicked.
 // A large folder is read and sorted on a thread of its own, so the window never waits for it:
 // the list stays empty until Listed, and a name to select waits for it too.
+// The list follows its folder: files that other programs add, remove or rename show up after a
+// moment (a file-system watcher), with the selection and the scroll position kept.
 #include <QListView>
 #include <QStringList>
 #include <cstdint>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "ui/file_mask.h"
+
+class QFileSystemWatcher;
+class QTimer;
 
 namespace zapic {
 
@@ -29,6 +34,10 @@ public:
     QString Mask() const { return mask_.Text(); }
     void SetMask(const QString& mask);
     void Update();
+    // Reads the folder again, keeping the selected file selected (without reporting it as
+    // picked) and the list where it was scrolled to; the old list stays until the new one is
+    // there.
+    void Reload();
 
     int Count() const;
     // File names without folder, in list order.
@@ -42,7 +51,8 @@ public:
     void RemoveItem(int index);
     void SetItemHeight(int height);
 
-    // True while the folder is still being read; the list is empty until it is there.
+    // True while the folder is still being read; the list is empty until it is there, or, for
+    // a reload, the old list stays.
     bool Listing() const { return job_ != nullptr; }
     // Waits for a listing under way and shows its result at once.
     void FinishListing();
@@ -53,6 +63,10 @@ public:
     // Folders with at most this many entries are read at once; larger ones on a thread.
     static constexpr int kEntriesReadAtOnce = 2000;
 
+    // How long the list waits after a change in its folder before it reads it again, so that a
+    // burst of changes costs one reading.
+    static constexpr int kReloadDelayMs = 250;
+
 signals:
     void ItemPicked();
     // The list of the folder is complete (after every Update, at once or later).
@@ -62,6 +76,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Reads the folder; `keepShown`: the list shown stays until the new one replaces it.
+    void Read(bool keepShown);
+    void Watch();
+    void FolderChanged();
     void ShowList(QStringList names);
     void Finish(uint64_t serial);
     void StopListing();
@@ -76,6 +94,10 @@ private:
     QString directory_;
     TFileMask mask_;
     bool pressedOnSelected_ = false; // the button went down on the item already selected
+    QFileSystemWatcher* watcher_;
+    QTimer* reloadTimer_;
+    bool reloadWhenListed_ = false; // the folder changed while it was being read
+    int keptScroll_ = -1;           // the scroll position to take again once a reload is shown
 };
 
 } // namespace zapic

@@ -29,6 +29,9 @@ public:
     virtual int JPEGQuality() const = 0; // 1 to 100
     virtual bool JPEGProgressive() const = 0;
     virtual bool JPEGGrayscale() const = 0;
+    // Saving as WebP.
+    virtual int WebPQuality() const = 0; // 1 to 100
+    virtual bool WebPLossless() const = 0;
 
     // The slide show.
     virtual int SlideDelaySeconds() const = 0;

@@ -7,12 +7,15 @@ namespace zapic {
 
 class TBitmap;
 
-// Puts the picture on the clipboard as a bitmap and, when it is a file's, the file's URI too.
-// False when the clipboard refuses it.
+// Puts the picture on the clipboard as a bitmap, a picture with an alpha channel also as a PNG
+// that keeps it, and, when it is a file's, the file's URI too. False when the clipboard
+// refuses it.
 bool CopyPictureToClipboard(const TBitmap& bitmap, const QString& file);
-// The picture on the clipboard, or none when it holds no readable picture.
+// The picture on the clipboard (a PNG with its alpha channel first, else the bitmap), or none
+// when it holds no readable picture.
 std::unique_ptr<TBitmap> PictureFromClipboard();
-// Puts a text (a path) on the clipboard, in UTF-8.
+// Puts a text (a path) on the clipboard as plain text in UTF-8, which the desktop also hands
+// out as UTF8_STRING and STRING.
 bool CopyTextToClipboard(const QString& text);
 
 } // namespace zapic

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace zapic {
@@ -49,6 +53,35 @@ constexpr ButtonMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
+// In a save dialog the type list follows a known extension as it is typed. Only the type shown
+// changes: choosing a type the dialog's own way would rewrite the name being typed. The
+// desktop's own dialogs have no name field to follow.
+template <typename SuffixFor>
+void FollowTypedExtension(QFileDialog& dialog, const TFileDialogRequest& request, const QStringList& filters,
+                          SuffixFor suffixFor) {
+    if (dialog.acceptMode() != QFileDialog::AcceptSave || !request.TypeOfExtension) return;
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!name || !types) return;
+    QObject::connect(name, &QLineEdit::textChanged, &dialog, [&dialog, &request, filters, types, suffixFor](const QString& text) {
+        const int type = request.TypeOfExtension(QFileInfo(text).suffix());
+        if (type < 1 || type > filters.size() || types->currentText() == filters[type - 1]) return;
+        const int at = types->findText(filters[type - 1]);
+        if (at < 0) return;
+        const QSignalBlocker quiet(types);
+        types->setCurrentIndex(at);
+        dialog.setDefaultSuffix(suffixFor(filters[type - 1]));
+    });
+}
+
+// Dialogs belong to the window the user works in, so that the window manager keeps them, and
+// that window after them, above the windows behind it.
+QWidget* DialogParent(QWidget* owner) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return owner;
+}
+
 std::optional<TFileDialogResult> runFileDialog(QWidget* owner, const TFileDialogRequest& request,
                                                QFileDialog::AcceptMode mode) {
     QFileDialog dialog(owner, request.Title);
@@ -71,6 +104,7 @@ std::optional<TFileDialogResult> runFileDialog(QWidget* owner, const TFileDialog
     dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog, suffixFor](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
+    FollowTypedExtension(dialog, request, filters, suffixFor);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     TFileDialogResult result;
     result.Files = dialog.selectedFiles();
@@ -96,7 +130,7 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 TModalResult TQtServices::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    QMessageBox box(iconFor(type), captionFor(type, texts_), text, QMessageBox::NoButton, owner_);
+    QMessageBox box(iconFor(type), captionFor(type, texts_), text, QMessageBox::NoButton, DialogParent(owner_));
     for (const auto& b : kButtons)
         if (buttons & b.button) box.addButton(b.qt);
     if (buttons == 0) box.addButton(QMessageBox::Ok);
@@ -110,19 +144,19 @@ TModalResult TQtServices::MessageDlg(const QString& text, TMsgDlgType type, TMsg
 }
 
 void TQtServices::ShowException(const QString& message) {
-    QMessageBox::critical(owner_, QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(DialogParent(owner_), QApplication::applicationDisplayName(), LocalizedFailure(message, texts_));
 }
 
 std::optional<TFileDialogResult> TQtServices::SaveFileDialog(const TFileDialogRequest& request) {
-    return runFileDialog(owner_, request, QFileDialog::AcceptSave);
+    return runFileDialog(DialogParent(owner_), request, QFileDialog::AcceptSave);
 }
 
 std::optional<TFileDialogResult> TQtServices::OpenFileDialog(const TFileDialogRequest& request) {
-    return runFileDialog(owner_, request, QFileDialog::AcceptOpen);
+    return runFileDialog(DialogParent(owner_), request, QFileDialog::AcceptOpen);
 }
 
 std::optional<QColor> TQtServices::ChooseColor(const QColor& initial) {
-    QColor chosen = QColorDialog::getColor(initial, owner_);
+    QColor chosen = QColorDialog::getColor(initial, DialogParent(owner_));
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
 }
@@ -135,8 +169,25 @@ void TQtServices::PlaySound(TSound sound) {
     if (sounds_.Play(event) == TSoundPlayer::TResult::Unavailable) QApplication::beep();
 }
 
+bool DesktopHandles(const QString& mimeType) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    // Without the tool there is no telling: the desktop is left to try.
+    if (!query.waitForStarted(5000)) return true;
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool TQtServices::OpenWithDesktop(const QString& fileOrUrl) {
     QUrl url = QUrl::fromUserInput(fileOrUrl, QStringLiteral("."), QUrl::AssumeLocalFile);
+    // With no file manager installed, xdg-open hands a folder to a web browser or to nothing,
+    // and tells only by its exit status, after the call has returned.
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() && !DesktopHandles(QStringLiteral("inode/directory")))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 

@@ -23,6 +23,7 @@ public:
     std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogRequest& request) override;
     std::optional<QColor> ChooseColor(const QColor& initial) override;
     void PlaySound(TSound sound) override;
+    // A folder is opened only where the desktop names a program for folders (a file manager).
     bool OpenWithDesktop(const QString& fileOrUrl) override;
 
 private:
@@ -30,6 +31,10 @@ private:
     TSoundPlayer sounds_;
     std::function<QString(int)> texts_;
 };
+
+// Whether the desktop names a default program for `mimeType` (as `xdg-mime query default`
+// finds it); true when that cannot be told.
+bool DesktopHandles(const QString& mimeType);
 
 // "Text (*.a *.b)|*.a;*.b|..." as Qt's name filters, one per entry.
 QStringList QtNameFilters(const QString& filter);

@@ -29,4 +29,21 @@ QString ExtensionToAppend(const TFileDialogRequest& request, int chosenFilterInd
     return typeExt.isEmpty() ? request.DefaultExt : typeExt;
 }
 
+QString LocalizedFailure(const QString& message, const std::function<QString(int)>& texts) {
+    struct Fixed {
+        const char* prefix;
+        int number;
+    };
+    static constexpr Fixed kFixed[] = {{"Cannot create file ", 473}, {"Cannot open file ", 474}};
+    if (!texts) return message;
+    for (const Fixed& fixed : kFixed) {
+        const QLatin1String prefix(fixed.prefix);
+        if (!message.startsWith(prefix)) continue;
+        const QString text = texts(fixed.number);
+        if (!text.contains(QLatin1String("%1"))) return message;
+        return QString(text).replace(QLatin1String("%1"), message.mid(prefix.size()));
+    }
+    return message;
+}
+
 } // namespace zapic

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace zapic {
@@ -37,6 +38,9 @@ struct TFileDialogRequest {
     QString DefaultExt;  // without the dot; appended to a name typed without one
     bool AllowMultiSelect = false;
     bool OverwritePrompt = false;
+    // For a save dialog: the filter entry (1-based) of a type whose extension this is, or 0. The
+    // type list follows a known extension as it is typed.
+    std::function<int(const QString& extension)> TypeOfExtension;
 };
 
 struct TFileDialogResult {
@@ -65,6 +69,10 @@ QString ApplyDefaultExt(const QString& fileName, const QString& defaultExt);
 // The extension (without the dot) of entry `index` (1-based) of a "description|mask|..." filter
 // whose mask is a single "*.ext"; empty for any other entry.
 QString FilterExtension(const QString& filter, int index);
+// A failure's message in the program's language: the platform's fixed texts "Cannot create file
+// ..." and "Cannot open file ..." become UI texts 473 and 474, with whatever follows them (the
+// file's name and the reason) kept. Any other message, or a text the language lacks, stays.
+QString LocalizedFailure(const QString& message, const std::function<QString(int number)>& texts);
 // What a dialog with a default extension appends to a name typed without one: the extension of
 // the chosen type, as the desktop's save dialogs do (so a JPEG is never named .bmp), or the
 // default extension for a type without a single one. Nothing when there is no default extension.

@@ -2,9 +2,25 @@
 
 #include <canberra.h>
 
+#include <dirent.h>
+
+#include <cstring>
 #include <map>
 
 namespace zapic {
+
+bool SoundCardPresent(const std::string& deviceFolder) {
+    DIR* folder = opendir(deviceFolder.c_str());
+    if (!folder) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder))
+        if (std::strncmp(entry->d_name, "controlC", 8) == 0) {
+            found = true;
+            break;
+        }
+    closedir(folder);
+    return found;
+}
 
 struct TSoundPlayer::Canberra {
     ca_context* context = nullptr;
@@ -35,6 +51,7 @@ struct TSoundPlayer::Canberra {
     bool Play(const std::string& event, std::function<void()> finished) {
         if (!context && !failed) {
             failed = ca_context_create(&context) != CA_SUCCESS;
+            if (!failed && !SoundCardPresent()) ca_context_set_driver(context, "pulse");
             if (!failed)
                 ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Zapic", CA_PROP_APPLICATION_ID,
                                         "Zapic", nullptr);

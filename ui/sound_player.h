@@ -9,6 +9,10 @@
 
 namespace zapic {
 
+// Whether ALSA has a sound card to play on: it finds its cards as control devices in
+// `deviceFolder`.
+bool SoundCardPresent(const std::string& deviceFolder = "/dev/snd");
+
 class TSoundPlayer {
 public:
     // Starts the named event sound and calls `finished` (on any thread) once it has ended;
@@ -17,7 +21,9 @@ public:
 
     enum class TResult { Played, Dropped, Unavailable };
 
-    // The system's player: libcanberra with one context for the whole run.
+    // The system's player: libcanberra with one context for the whole run. Without a sound card
+    // only a sound server is tried: ALSA would report its failure on standard error at every
+    // sound, although nothing is wrong.
     TSoundPlayer();
     explicit TSoundPlayer(Backend backend);
     ~TSoundPlayer();

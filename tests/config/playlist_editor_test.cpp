@@ -104,9 +104,17 @@ TEST_F(PlaylistEditorTest, LoadSortsSaveWritesSortedAndFailuresLeaveTheList) {
 
     services.SaveAnswers.push_back(TFileDialogResult{{scratch("saved")}, 1});
     s.PLsave->click();
-    EXPECT_EQ(ReadBytes(scratch("saved")), "\r\n/p/alpha.jpg\r\n/p/alpha.jpg\r\n/p/Beta.bmp\r\n/p/Zeta.jpg\r\n")
-        << "written sorted, under the name as typed";
-    EXPECT_EQ(s.PlaylistFileName, scratch("saved"));
+    EXPECT_FALSE(QFile::exists(scratch("saved")));
+    EXPECT_EQ(ReadBytes(scratch("saved.zpl")), "\r\n/p/alpha.jpg\r\n/p/alpha.jpg\r\n/p/Beta.bmp\r\n/p/Zeta.jpg\r\n")
+        << "written sorted, a name typed without extension gets the playlist's";
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved.zpl"));
+    // A name with an extension of its own keeps it.
+    services.SaveAnswers.push_back(TFileDialogResult{{scratch("kept.list")}, 1});
+    s.PLsave->click();
+    EXPECT_EQ(ReadBytes(scratch("kept.list")), ReadBytes(scratch("saved.zpl")));
+    services.SaveAnswers.push_back(TFileDialogResult{{scratch("saved")}, 1});
+    s.PLsave->click();
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved.zpl"));
 
     s.entries->setText("untouched");
     services.OpenAnswers.push_back(TFileDialogResult{{scratch("missing.zpl")}, 1});
@@ -114,14 +122,14 @@ TEST_F(PlaylistEditorTest, LoadSortsSaveWritesSortedAndFailuresLeaveTheList) {
     ASSERT_EQ(services.Exceptions.size(), 1u);
     EXPECT_EQ(services.Exceptions[0], "Cannot open file " + scratch("missing.zpl"));
     EXPECT_EQ(s.PlayList->Count(), 5);
-    EXPECT_EQ(s.PlaylistFileName, scratch("saved"));
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved.zpl"));
     EXPECT_EQ(s.entries->text(), "untouched");
 
     services.SaveAnswers.push_back(TFileDialogResult{{scratch("no/such/folder/x.zpl")}, 1});
     s.PLsave->click();
     ASSERT_EQ(services.Exceptions.size(), 2u);
     EXPECT_EQ(services.Exceptions[1], "Cannot create file " + scratch("no/such/folder/x.zpl"));
-    EXPECT_EQ(s.PlaylistFileName, scratch("saved"));
+    EXPECT_EQ(s.PlaylistFileName, scratch("saved.zpl"));
 }
 
 TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
@@ -149,9 +157,36 @@ TEST_F(PlaylistEditorTest, AddFilesKeepsDuplicatesAndRemoveTakesTheSelection) {
     EXPECT_EQ(s.PlayList->Count(), 0);
     EXPECT_EQ(s.entries->text(), "0 entries");
 
-    s.PlayList->Add("/p/x.jpg");
+    services.OpenAnswers.push_back(TFileDialogResult{{"/p/x.jpg"}, 1});
+    s.PLaddfile->click();
+    EXPECT_EQ(s.entries->text(), "1 entry");
+}
+
+TEST_F(PlaylistEditorTest, ClearEmptiesTheListOnlyAfterYes) {
+    TSetupForm& s = setup();
+    s.PlayList->AddItems({"/p/a.jpg", "/p/b.jpg"});
+    s.ShowEntryCount();
+    struct Case {
+        TModalResult answer;
+        int left;
+        const char* line;
+    } cases[] = {{mrNo, 2, "2 entries"}, {mrNone, 2, "2 entries"}, {mrYes, 0, "No Entries"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        services.ClearRecords();
+        services.MessageAnswers.push_back(c.answer);
+        s.PLclear->click();
+        ASSERT_EQ(services.Messages.size(), 1u);
+        EXPECT_EQ(services.Messages[0].Text, main().GetLangText(471));
+        EXPECT_EQ(services.Messages[0].Type, TMsgDlgType::mtConfirmation);
+        EXPECT_EQ(services.Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+        EXPECT_EQ(s.PlayList->Count(), c.left);
+        EXPECT_EQ(s.entries->text(), c.line);
+    }
+    // Nothing to lose: no question.
+    services.ClearRecords();
     s.PLclear->click();
-    EXPECT_EQ(s.PlayList->Count(), 0);
+    EXPECT_TRUE(services.Messages.empty());
     EXPECT_EQ(s.entries->text(), "No Entries");
 }
 
@@ -206,6 +241,36 @@ TEST_F(PlaylistEditorTest, ThePickerAddsTheChosenFolderOnOkAndNothingOnCancel) {
     EXPECT_FALSE(p.isVisible());
     EXPECT_EQ(names(s.PlayList->Items()), QStringList({"inner/two.bmp", "one.jpg"}));
     EXPECT_EQ(s.entries->text(), "2 entries");
+    s.close();
+}
+
+// OK takes the folder the user highlighted, not the one the picker was showing.
+TEST_F(PlaylistEditorTest, ThePickersOkTakesTheHighlightedFolder) {
+    touch("one.jpg");
+    touch("pics/two.jpg");
+    touch("pics/deep/three.bmp");
+    TSetupForm& s = setup();
+    Tseldir& p = picker();
+    s.show();
+    struct Case {
+        bool subfolders;
+        QStringList added;
+    } cases[] = {{false, {"pics/two.jpg"}}, {true, {"pics/deep/three.bmp", "pics/two.jpg"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subfolders);
+        s.PlayList->clear();
+        s.PLaddDir->click();
+        p.dirtoadd->SetDirectory(scratchDir.path());
+        auto* model = qobject_cast<TFolderTreeModel*>(p.dirtoadd->model());
+        ASSERT_NE(model, nullptr);
+        QModelIndex pics;
+        QTRY_VERIFY_WITH_TIMEOUT((pics = model->index(QDir::cleanPath(scratch("pics")))).isValid(), 5000);
+        p.dirtoadd->setCurrentIndex(pics); // highlighted, as by a single click or the arrow keys
+        ASSERT_EQ(p.dirtoadd->Directory(), QDir::cleanPath(scratchDir.path()));
+        p.incsubdir->setChecked(c.subfolders);
+        p.button->click();
+        EXPECT_EQ(names(s.PlayList->Items()), c.added);
+    }
     s.close();
 }
 

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 
+#include "config/color_button.h"
 #include "config/settings_io.h"
 #include "config/setup_form.h"
 #include "mainwindow/main_form.h"
@@ -45,11 +46,12 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, FirstRunWithoutAKeyKeepsTheDesignValuesSilently) {
+// The window's first-run place and size are the main window's own test (first_run_test.cpp).
+TEST_F(SettingsTest, FirstRunWithoutAKeyTakesTheFirstRunDefaultsSilently) {
     main().show();
     EXPECT_TRUE(services.Messages.empty());
     EXPECT_TRUE(services.Sounds.empty());
-    EXPECT_TRUE(main().Zoom100->isChecked());
+    EXPECT_TRUE(main().ZoomFit->isChecked());
     EXPECT_EQ(main().ScrollBox1->Color(), clBlack);
     EXPECT_FALSE(main().Panel2->isHidden());
     EXPECT_EQ(setup().JPEGquality->value(), 85);
@@ -70,11 +72,12 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     const int size1 = main().Panel4->height(), size2 = main().Panel2->width();
     TSetupForm& s = setup();
     for (QCheckBox* box : {s.Autoslide, s.loop, s.fitslides, s.showpath, s.useplaylist, s.randplaylist, s.UseScanner, s.KeepZoomBox,
-                           s.JPEGProEnc, s.JPEGGray})
+                           s.JPEGProEnc, s.JPEGGray, s.WebPLosslessBox})
         box->setChecked(true);
     s.PlayAnimationsBox->setChecked(false); // on by default
     s.SlideDelay->setValue(17);
     s.JPEGquality->setValue(42);
+    s.WebPquality->setValue(33);
     s.PlaylistFileName = scratch("mine.zpl");
     main().close();
     EXPECT_TRUE(services.Exceptions.empty());
@@ -92,8 +95,9 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
     EXPECT_EQ(main().Panel4->height(), size1);
     TSetupForm& t = setup();
     for (QCheckBox* box : {t.Autoslide, t.loop, t.fitslides, t.showpath, t.useplaylist, t.randplaylist, t.UseScanner, t.KeepZoomBox,
-                           t.JPEGProEnc, t.JPEGGray})
+                           t.JPEGProEnc, t.JPEGGray, t.WebPLosslessBox})
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_EQ(t.WebPquality->value(), 33);
     EXPECT_FALSE(t.PlayAnimationsBox->isChecked());
     EXPECT_EQ(t.SlideDelay->value(), 17);
     EXPECT_EQ(t.JPEGquality->value(), 42);
@@ -108,7 +112,7 @@ TEST_F(SettingsTest, EveryValueComesBackInTheNextRun) {
                                             "ssrndplaylist", "usescanner", "JPEGprogressive", "JPEGgrayscale",
                                             "JPEGquality", "ssdelay", "ssplaylist", "zoom", "bgcolor", "size1", "size2",
                                             "hideff", "LastDir", "wy", "wx", "ww", "wh", "Maximized", "keepzoom",
-                                            "playanim"};
+                                            "playanim", "WebPquality", "WebPlossless"};
     EXPECT_EQ(reg.GetValueNames(), order);
 }
 
@@ -144,8 +148,10 @@ TEST_F(SettingsTest, AnUnreadableValueStopsTheReadingWithOneMessage) {
         Start();
         main().ScrollBox1->SetColor(RGB(9, 9, 9));
         setup().Autoslide->setChecked(false);
+        // Sized once shown: without settings the first show takes the first-run size.
+        main().show();
         main().resize(600, 400);
-        closeOnce();
+        main().close();
         editStore(c.edit);
         Start();
         main().show();
@@ -201,6 +207,81 @@ TEST_F(SettingsTest, AKeyThatCannotBeCreatedStoresNothingSilently) {
     main().close();
     EXPECT_FALSE(main().isVisible());
     EXPECT_TRUE(services.Exceptions.empty()) << "nothing is stored, silently";
+}
+
+} // namespace
+} // namespace zapic
+
+namespace zapic {
+namespace {
+
+class SettingsWrittenTest : public SettingsTest {
+protected:
+    int storedDelay() {
+        TRegistry reg(store());
+        reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
+        if (!reg.OpenKeyReadOnly(kSettingsKey)) return -1;
+        return reg.ReadInteger("ssdelay");
+    }
+};
+
+// OK in the configuration dialog stores what it confirms at once; Cancel and the title bar
+// store nothing.
+TEST_F(SettingsWrittenTest, OkInTheConfigurationDialogWritesTheStore) {
+    main().show();
+    TSetupForm& s = setup();
+    struct Case {
+        const char* way;
+        int delay;
+        int stored;
+    } cases[] = {{"cancel", 11, -1}, {"title bar", 12, -1}, {"ok", 9, 9}, {"cancel after ok", 3, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        s.show();
+        s.SlideDelay->setValue(c.delay);
+        const std::string way = c.way;
+        if (way == "ok") {
+            services.ColorAnswers.push_back(QColor(200, 100, 50));
+            s.CB1->click();
+            s.Button2->click();
+        } else if (way == "title bar") {
+            s.close();
+        } else {
+            s.Button1->click();
+        }
+        EXPECT_FALSE(s.isVisible());
+        EXPECT_EQ(storedDelay(), c.stored);
+    }
+    EXPECT_TRUE(main().isVisible()) << "nothing here closed the program";
+    TRegistry reg(store());
+    reg.RootKey = THKey::HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
+    EXPECT_EQ(reg.ReadInteger("bgcolor"), int32_t(RGB(200, 100, 50))) << "the colour OK applied is stored with it";
+}
+
+// The session's end: the settings are written without a question about an unsaved picture, and
+// only once they have been read, so that the stored ones are never replaced by defaults.
+TEST_F(SettingsWrittenTest, TheSessionsEndWritesReadSettingsWithoutAsking) {
+    main().show();
+    setup().SlideDelay->setValue(13);
+    main().ImageUnsaved = true; // as after a scan
+    windows->SessionEnding();
+    EXPECT_EQ(storedDelay(), 13) << "announced: written";
+    EXPECT_TRUE(main().isVisible()) << "an announcement closes nothing";
+
+    setup().SlideDelay->setValue(14);
+    windows->EndSession();
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_TRUE(services.Messages.empty()) << "no one may be there to answer";
+    EXPECT_TRUE(services.SaveRequests.empty());
+    EXPECT_EQ(storedDelay(), 14);
+
+    // Ended before the first show read them: the stored settings stay.
+    Start();
+    setup().SlideDelay->setValue(1);
+    windows->SessionEnding();
+    windows->EndSession();
+    EXPECT_EQ(storedDelay(), 14);
 }
 
 } // namespace

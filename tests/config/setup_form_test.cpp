@@ -51,30 +51,61 @@ TEST_F(SetupFormTest, CreationLoadsTheTextsAndTheFirstOpeningShowsTheSlideshowPa
     s.close();
 }
 
-TEST_F(SetupFormTest, CancelPutsTheOptionsBackAndLeavesTheScannerSwitch) {
+// Every option on the dialog's pages as it stands: each check box, slider and number field.
+QStringList OptionValues(TSetupForm& s) {
+    QStringList values;
+    const QTabWidget* pages = s.PageControl1;
+    for (QCheckBox* box : pages->findChildren<QCheckBox*>()) values << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+    for (QSlider* slider : pages->findChildren<QSlider*>()) values << slider->objectName() + QLatin1Char('=') + QString::number(slider->value());
+    for (QSpinBox* spin : pages->findChildren<QSpinBox*>()) values << spin->objectName() + QLatin1Char('=') + QString::number(spin->value());
+    return values;
+}
+
+TEST_F(SetupFormTest, CancelPutsEveryOptionBack) {
+    main().show(); // ties the scanner switch to the acquire commands
     TSetupForm& s = setup();
     s.Autoslide->setChecked(true);
     s.show();
     EXPECT_TRUE(s.SlideDelay->isEnabled());
+    const QStringList before = OptionValues(s);
+    ASSERT_TRUE(before.contains("PlayAnimationsBox=1") && before.contains("WebPquality=75")) << before.join(' ').toStdString();
 
     s.Autoslide->click();
     EXPECT_FALSE(s.SlideDelay->isEnabled()) << "unticking greys out the delay at once";
+    for (QCheckBox* box : s.PageControl1->findChildren<QCheckBox*>())
+        if (box != s.Autoslide) box->click();
+    for (QSlider* slider : s.PageControl1->findChildren<QSlider*>()) slider->setValue(slider->value() == 20 ? 30 : 20);
     s.SlideDelay->setValue(10);
-    s.loop->setChecked(true);
-    s.JPEGquality->setValue(20);
-    s.JPEGGray->setChecked(true);
-    s.UseScanner->setChecked(true);
+    EXPECT_TRUE(main().Aquire1->isEnabled()) << "the scanner switch takes effect at the click";
+    ASSERT_NE(OptionValues(s), before);
     s.Button1->click();
 
     EXPECT_FALSE(s.isVisible());
-    EXPECT_TRUE(s.Autoslide->isChecked());
+    EXPECT_EQ(OptionValues(s), before);
     EXPECT_TRUE(s.SlideDelay->isEnabled());
-    EXPECT_EQ(s.SlideDelay->value(), 5);
-    EXPECT_FALSE(s.loop->isChecked());
-    EXPECT_EQ(s.JPEGquality->value(), 85);
+    EXPECT_FALSE(main().Aquire1->isEnabled()) << "and the acquire commands follow it back";
     EXPECT_EQ(s.Label7->text(), "Compression Quality  (20%)") << "putting the slider back does not relabel it";
-    EXPECT_FALSE(s.JPEGGray->isChecked());
-    EXPECT_TRUE(s.UseScanner->isChecked());
+    s.show();
+    EXPECT_EQ(s.Label7->text(), "Compression Quality  (85%)");
+    s.close();
+}
+
+TEST_F(SetupFormTest, TheWebPOptionsAreTheirOwn) {
+    TSetupForm& s = setup();
+    s.show();
+    EXPECT_EQ(s.WebPquality->value(), 75);
+    EXPECT_EQ(s.Label8->text(), "Compression Quality  (75%)");
+    s.WebPquality->setValue(60);
+    EXPECT_EQ(s.Label8->text(), "Compression Quality  (60%)");
+    EXPECT_EQ(s.JPEGquality->value(), 85) << "the JPEG quality stays";
+    EXPECT_EQ(s.WebPQuality(), 60);
+    EXPECT_FALSE(s.WebPLossless());
+    s.WebPLosslessBox->setChecked(true);
+    EXPECT_TRUE(s.WebPLossless());
+    EXPECT_FALSE(s.WebPquality->isEnabled()) << "a lossless picture has no quality to choose";
+    s.WebPLosslessBox->setChecked(false);
+    EXPECT_TRUE(s.WebPquality->isEnabled());
+    s.close();
 }
 
 TEST_F(SetupFormTest, OkAndTheTitleBarKeepTheChangedDelay) {

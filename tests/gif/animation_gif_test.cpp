@@ -174,6 +174,32 @@ TEST(StillToGIF, ColoursAreWhatReduceBitmapGives) {
     }
 }
 
+TEST(StillToGIF, ClearPixelsStayClearWhateverTheReduction) {
+    // Every reduction whose table can be full: the clear corner still needs an index.
+    const int w = 40, h = 30;
+    TBitmap picture(w, h, TPixelFormat::pf32bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = picture.ScanLine(y) + 4 * x;
+            p[0] = uint8_t(x * 6), p[1] = uint8_t(y * 8), p[2] = uint8_t((x * 7 + y * 3) % 256);
+            p[3] = x < 4 && y < 4 ? 0 : 255;
+        }
+    picture.SetAlphaFormat(TAlphaFormat::afDefined);
+    const TColorReduction methods[] = {rdGray256, rdOctreeSystem, rdHalftone, rdOctree, rdImageQuant, rdCube216};
+    for (TColorReduction method : methods) {
+        SCOPED_TRACE(int(method));
+        auto back = ReadBack(*StillToGIF(picture, {method, dtNearest, 8, false}));
+        ASSERT_EQ(back->FrameCount(), 1);
+        TGIFSubImage& frame = back->Frame(0);
+        EXPECT_EQ(FramePixel(frame, 0, 0), -1);
+        EXPECT_EQ(FramePixel(frame, 3, 3), -1);
+        int opaque = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) opaque += FramePixel(frame, x, y) >= 0;
+        EXPECT_EQ(opaque, w * h - 16) << "only the corner is clear";
+    }
+}
+
 TEST(AnimationToGIF, FramesBeyondTheLoadBudgetFailBeforeAnyIsComposed) {
     // 100000 frames of 1000 x 1000: far more than one GIF load may hold.
     class TClaiming : public TListAnimation {

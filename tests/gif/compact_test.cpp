@@ -208,5 +208,56 @@ TEST(Slim, ReduceWithGivenPaletteWithoutCleanupFailsAndReportsEnd) {
     EXPECT_NO_THROW(SlimImage(image, soReduce | soCleanup, 9, 0, 8));
 }
 
+
+TEST(Compact, PlainTextKeepsItsColours) {
+    TGIFImage image;
+    for (TColor color : {RGB(0, 0, 255), clWhite, RGB(255, 0, 0), RGB(0, 255, 0), RGB(9, 9, 9)})
+        image.GlobalMap().AppendColor(color);
+    TGIFSubImage& f = AddFrame(image, 0, 0, 4, 1, {2, 2, 2, 1});
+    // Foreground: a colour pixels use, renumbered; background: one no pixel uses.
+    auto text = std::make_unique<TGIFTextExtension>(&f);
+    text->TextBlock.ForegroundColorIndex = 2;
+    text->TextBlock.BackgroundColorIndex = 4;
+    TGIFTextExtension& t = *text;
+    f.ExtensionItems().AddItem(std::move(text));
+    EXPECT_TRUE(Compact(image.GlobalMap()));
+    ASSERT_LT(t.TextBlock.ForegroundColorIndex, image.GlobalMap().EntryCount());
+    ASSERT_LT(t.TextBlock.BackgroundColorIndex, image.GlobalMap().EntryCount());
+    EXPECT_EQ(image.GlobalMap().ColorAt(t.TextBlock.ForegroundColorIndex), RGB(255, 0, 0));
+    EXPECT_EQ(image.GlobalMap().ColorAt(t.TextBlock.BackgroundColorIndex), RGB(9, 9, 9));
+    EXPECT_EQ(image.Frame(0).EffectiveColorMap().ColorAt(image.Frame(0).PixelAt(0, 0)), RGB(255, 0, 0));
+}
+
+TEST(Slim, CleanupKeepsApplicationBlocksItDoesNotKnow) {
+    TGIFImage image;
+    for (int i = 0; i < 2; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    TGIFSubImage& f = AddFrame(image, 0, 0, 1, 1, {1});
+    auto app = std::make_unique<TGIFUnknownAppExtension>(&f);
+    app->AppIdentity = MakeAppIdentity("XMP DataXMP");
+    f.ExtensionItems().AddItem(std::move(app));
+    f.ExtensionItems().AddItem(std::make_unique<TGIFUnknownExtension>(&f, uint8_t(0x99)));
+    SlimImage(image, soCleanup, 6, 0, 8);
+    ASSERT_EQ(f.ExtensionItems().ItemCount(), 2);
+    EXPECT_NE(dynamic_cast<TGIFUnknownAppExtension*>(f.ExtensionItems().Extension(0)), nullptr);
+    EXPECT_NE(dynamic_cast<TGIFUnknownExtension*>(f.ExtensionItems().Extension(1)), nullptr);
+}
+
+TEST(Slim, AFrameThatClearsItselfIsNeitherCutDownNorRemoved) {
+    TGIFImage image;
+    for (int i = 0; i < 4; ++i) image.GlobalMap().AppendColor(TColor(i * 0x404040));
+    Control(AddFrame(image, 0, 0, 4, 4, Bytes(16, 1)), 10);
+    // A square in the middle on transparency, then cleared whole; then a blank pause.
+    Bytes square(16, 3);
+    square[5] = square[6] = 2;
+    TGIFSubImage& clearing = AddFrame(image, 0, 0, 4, 4, square);
+    Control(clearing, 10, 3, 2);
+    Control(AddFrame(image, 0, 0, 4, 4, Bytes(16, 3)), 30, 3);
+    SlimImage(image, soTrim, 6, 0, 8);
+    ASSERT_EQ(image.FrameCount(), 3) << "the pause after a cleared screen shows the cleared screen";
+    EXPECT_EQ(clearing.Width(), 4);
+    EXPECT_EQ(clearing.Height(), 4);
+    EXPECT_EQ(image.Frame(0).ControlExtension()->DelayTime(), 10);
+}
+
 } // namespace
 } // namespace zapic::test

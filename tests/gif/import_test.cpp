@@ -1,7 +1,6 @@
 // Frames made from platform bitmaps.
 #include <gtest/gtest.h>
 
-#include "gif/import.h"
 #include "gif_test_util.h"
 
 namespace zapic::test {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "gif/reduce_palettes.h"
@@ -58,7 +59,7 @@ TEST(ReduceBitmap, EveryMethodGivesAn8BitPictureOverItsPalette) {
     const Case cases[] = {{rdSystem20, 8, 20},     {rdHalftone, 8, 256}, {rdSystemGray4, 8, 4},
                           {rdMonochrome, 8, 2},    {rdGray256, 8, 256},  {rdCube216, 8, 216},
                           {rdOctree, 4, 16},       {rdOctree, 1, 2},     {rdOctreeSystem, 8, 256},
-                          {rdGivenPalette, 8, 3}};
+                          {rdGivenPalette, 8, 3},  {rdImageQuant, 4, 16}, {rdImageQuant, 8, 256}};
     for (const Case& c : cases)
         for (TDitherMode dither : {dtNearest, dtFloydSteinberg, dtStevensonArce}) {
             SCOPED_TRACE(testing::Message() << "method " << int(c.method) << " dither " << int(dither));
@@ -120,7 +121,7 @@ TEST(ReduceBitmap, OutsideTheTablesTheResultIsEmpty) {
     struct Case { const char* name; TColorReduction method; TDitherMode dither; bool palette; };
     const Case cases[] = {
         {"given palette without one", rdGivenPalette, dtNearest, false},
-        {"method 10", TColorReduction(10), dtNearest, true},
+        {"a method beyond the last", TColorReduction(rdImageQuant + 1), dtNearest, true},
         {"dither 7", rdCube216, TDitherMode(7), true},
     };
     TPaletteHandle empty = CreatePalette({});
@@ -142,6 +143,40 @@ TEST(ReduceBitmap, NoneGivesA24BitCopy) {
     EXPECT_EQ(result->PixelFormat(), TPixelFormat::pf24bit);
     EXPECT_EQ(result->PixelColor(4, 1), RGB(10, 20, 30));
     EXPECT_EQ(source.PixelFormat(), TPixelFormat::pf32bit);
+}
+
+// Mean absolute difference per component between a 24-bit picture and an 8-bit one.
+double MeanError(const TBitmap& original, const TBitmap& reduced) {
+    double sum = 0;
+    for (int y = 0; y < original.Height(); ++y)
+        for (int x = 0; x < original.Width(); ++x) {
+            const TColor a = original.PixelColor(x, y), b = reduced.PixelColor(x, y);
+            sum += std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                   std::abs(GetBValue(a) - GetBValue(b));
+        }
+    return sum / (3.0 * original.Width() * original.Height());
+}
+
+TEST(ReduceBitmap, ImageQuantFitsAPhotoCloserThanTheOctree) {
+    // Smooth fields with grain, as a photograph has.
+    TBitmap photo(160, 120, TPixelFormat::pf24bit);
+    uint32_t seed = 7;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 29) - 4;
+            uint8_t* p = photo.ScanLine(y) + 3 * x;
+            p[0] = uint8_t(std::clamp(int(120 + 80 * std::sin(x / 17.0)) + grain, 0, 255));
+            p[1] = uint8_t(std::clamp(int(110 + 70 * std::cos(y / 13.0 + x / 40.0)) + grain, 0, 255));
+            p[2] = uint8_t(std::clamp(int(100 + 90 * std::sin((x + y) / 23.0)) + grain, 0, 255));
+        }
+    for (int bits : {4, 8}) {
+        SCOPED_TRACE(bits);
+        TBitmap a(photo), b(photo);
+        auto octree = ReduceBitmap(a, rdOctree, dtNearest, bits, nullptr);
+        auto quant = ReduceBitmap(b, rdImageQuant, dtNearest, bits, nullptr);
+        EXPECT_LT(MeanError(photo, *quant), MeanError(photo, *octree));
+    }
 }
 
 TEST(ReduceBitmap, LargePictureKeepsLocalMeansWithErrorDiffusion) {

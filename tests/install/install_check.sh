@@ -55,9 +55,9 @@ completions=$(cd "$work" && bash -c '
         _zapic_gif zapic-gif "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         echo "${COMPREPLY[*]}"
     done' - "$prefix/share/bash-completion/completions/zapic-gif" 2>&1)
-expected="info decode frames convert optimize help --help
+expected="info decode frames convert optimize help --help --version
 convert
---format --coalesce
+--format --coalesce --help
 floyd-steinberg
 lzw rle"
 [ "$completions" = "$expected" ] || fail "bash completion gave:
@@ -77,6 +77,13 @@ grep -qxF "zapic.startup: help set: $prefix/lib/zapic/zapic-help.html" "$work/vi
 grep -qxF "zapic.startup: shown: $data/topdown_24.bmp 2 x 2" "$work/viewer.log" || fail "the viewer did not show the picture"
 grep -q "language library" "$work/viewer.log" && fail "the viewer did not load its language library"
 [ -f "$work/config/Holmvarde/zapic.reg" ] || fail "the viewer did not close in order (no settings written)"
+# Through the link, the installed viewer's help is German with the German library in its place.
+cp -a "$prefix/lib/zapic" "$work/german" && cp "$prefix/lib/zapic/lang/de/liblangres.so" "$work/german/liblangres.so"
+ln -s "$work/german/zapic" "$work/zapic-de"
+help=$(env -i PATH="$PATH" HOME="$work/home" "$work/zapic-de" --help 2>&1)
+grep -q "^Aufruf: .*\[Optionen\] \[Bild\]" <<<"$help" || fail "the German viewer's help: $help"
+version=$(env -i PATH="$PATH" HOME="$work/home" "$prefix/bin/zapic" --version 2>&1)
+[[ "$version" == "Zapic "* ]] || fail "zapic --version: $version"
 if [ $failures != 0 ]; then
     echo "== viewer log"
     cat "$work/viewer.log"

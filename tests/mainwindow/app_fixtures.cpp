@@ -24,9 +24,9 @@ void WriteJPEG(const QString& path, int w, int h) {
     jpeg.SaveToFile(QFile::encodeName(path).toStdString());
 }
 
-Program::Program(TStartup startup) {
+Program::Program(TStartup startup, bool firstRun) {
+    startup.FirstRunDefaults = firstRun;
     if (startup.ProgramFolder.isEmpty()) startup.ProgramFolder = BinDir();
-    if (!startup.FirstArgument) startup.FirstArgument = QString();
     windows = std::make_unique<TProgramWindows>(services, std::move(startup));
 }
 

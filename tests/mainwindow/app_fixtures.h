@@ -23,9 +23,11 @@ namespace zapic::test {
 // A w x h JPEG (a colour ramp) written to path.
 void WriteJPEG(const QString& path, int w, int h);
 
-// The windows of the program, with its language library from the build.
+// The windows of the program, with its language library from the build. Without stored
+// settings the main window keeps its design values unless `firstRun` asks for the first-run
+// defaults.
 struct Program {
-    explicit Program(TStartup startup = {});
+    explicit Program(TStartup startup = {}, bool firstRun = false);
     TScriptedServices services;
     std::unique_ptr<TProgramWindows> windows;
     TMainForm& form() { return windows->MainForm(); }

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -10,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
+#include <optional>
 
 #include "config/setup_form.h"
+#include "platform/settings_store.h"
+#include "ui/settings_key.h"
 #include "mainwindow/main_form.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/directory_list_box.h"
@@ -242,6 +249,94 @@ TEST_F(BrowseTest, KeepZoomKeepsTheStepAndThePlaceForTheNextPicture) {
     EXPECT_EQ(form.ShownPercent(), 150);
     EXPECT_EQ(form.Image1->size(), QSize(1350, 1050));
     EXPECT_EQ(QPoint(h->value(), v->value()), kept);
+}
+
+// With "Keep zoom" off the next picture opens at the zoom item chosen (menu, F, 1, the
+// settings), not at an item the zoom steps passed through; the settings store that choice.
+TEST_F(BrowseTest, WithoutKeepZoomTheNextPictureOpensAtTheChosenItem) {
+    for (int i = 1; i <= 6; ++i) test::WriteJPEG(path(QStringLiteral("%1.jpg").arg(i)), 900, 700);
+    // The settings written here stay out of the other tests' way.
+    QTemporaryDir settings;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
+    test::Program p;
+    openFile(p, "1.jpg");
+    TMainForm& form = p.form();
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(form.ScrollBox1, k, m); };
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::vector<Qt::Key> steps;
+        QAction* chosen;
+        int stored;
+    } cases[] = {
+        {"the design's 100 %", [] {}, {Qt::Key_Plus, Qt::Key_Plus}, form.Zoom100, 100},          // to 200 %, an item
+        {"fit by F", [&] { key(Qt::Key_F); }, {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus}, form.ZoomFit, 0},
+        {"50 % from the menu", [&] { form.Zoom50->trigger(); }, {Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus},
+         form.Zoom50, 50},                                                                       // ends at 100 %, an item
+        {"100 % by 1", [&] { key(Qt::Key_1); }, {Qt::Key_Minus}, form.Zoom100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.ScrollBox1->setFocus();
+        c.choose();
+        for (Qt::Key step : c.steps) key(step);
+        ASSERT_NE(form.ZoomGroup->checkedAction(), c.chosen) << "the steps left the chosen item";
+        form.SaveSettings();
+        TRegistry store;
+        store.RootKey = THKey::HKEY_LOCAL_MACHINE;
+        ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));
+        EXPECT_EQ(store.ReadInteger("zoom"), c.stored);
+        store.CloseKey();
+
+        const QString before = shownName(p);
+        key(Qt::Key_Right);
+        ASSERT_NE(shownName(p), before);
+        EXPECT_EQ(form.ZoomGroup->checkedAction(), c.chosen);
+        EXPECT_EQ(form.ShownPercent(), form.ZoomPercent(form.ScrollBox1->size()));
+        if (c.chosen != form.ZoomFit) EXPECT_EQ(form.Image1->width(), 900 * c.stored / 100);
+    }
+}
+
+// From a fitted picture, 1 and Ctrl+0 show 100 % around the point under the mouse, or around
+// the pane's middle when the mouse is elsewhere.
+TEST_F(BrowseTest, OneAndCtrlZeroFromFitZoomAroundTheMouseOrTheMiddle) {
+    test::WriteJPEG(path("big.jpg"), 1800, 1400);
+    test::Program p;
+    openFile(p, "big.jpg");
+    TMainForm& form = p.form();
+    QWidget* viewport = form.ScrollBox1->viewport();
+    auto pictureAt = [&](QPoint at) {
+        const QPoint inControl = at - form.Image1->pos();
+        return QPointF(inControl.x() * 100.0 / form.ShownPercent(), inControl.y() * 100.0 / form.ShownPercent());
+    };
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<QPoint> mouse; // in the pane; none: away from the window
+    } cases[] = {
+        {"1, mouse away", Qt::Key_1, {}, std::nullopt},
+        {"Ctrl+0, mouse away", Qt::Key_0, Qt::ControlModifier, std::nullopt},
+        {"1, mouse near the top left", Qt::Key_1, {}, QPoint(60, 50)},
+        {"Ctrl+0, mouse near the bottom right", Qt::Key_0, Qt::ControlModifier,
+         QPoint(viewport->width() - 70, viewport->height() - 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.ScrollBox1->setFocus();
+        QTest::keyClick(form.ScrollBox1, Qt::Key_F);
+        ASSERT_LT(form.ShownPercent(), 100);
+        const QPoint at = c.mouse ? *c.mouse : viewport->rect().center();
+        QCursor::setPos(c.mouse ? viewport->mapToGlobal(at) : form.mapToGlobal(QPoint(-500, -500)));
+        const QPointF under = pictureAt(at);
+        QTest::keyClick(form.ScrollBox1, c.key, c.modifiers);
+        EXPECT_EQ(form.ShownPercent(), 100);
+        EXPECT_EQ(form.ZoomGroup->checkedAction(), form.Zoom100);
+        EXPECT_NEAR(pictureAt(at).x(), under.x(), 2.0);
+        EXPECT_NEAR(pictureAt(at).y(), under.y(), 2.0);
+    }
 }
 
 } // namespace

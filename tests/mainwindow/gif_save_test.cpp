@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QScrollBar>
+#include <QSlider>
 #include <QToolButton>
 
 #include "gif/gif_extensions.h"
@@ -82,7 +84,7 @@ protected:
 TEST_F(GIFSaveTest, ThePreviewFollowsTheChoices) {
     TGIFSaveForm dialog([this](int n) { return form().GetLangText(n); }, nullptr);
     dialog.SetPicture(Ramp(64, 48), true, false);
-    EXPECT_TRUE(dialog.OptimizeBox->isHidden()) << "a still has nothing to optimise";
+    EXPECT_FALSE(dialog.OptimizeBox->isHidden()) << "a still is optimised too, lossy when asked";
     dialog.MethodBox->setCurrentIndex(rdOctree);
     ASSERT_TRUE(dialog.DepthBox->isEnabled());
     dialog.DepthBox->setValue(8);
@@ -98,6 +100,52 @@ TEST_F(GIFSaveTest, ThePreviewFollowsTheChoices) {
     // The texts come from the language library.
     EXPECT_EQ(dialog.windowTitle(), form().GetLangText(370));
     EXPECT_EQ(dialog.MethodBox->itemText(rdOctree), form().GetLangText(385));
+}
+
+TEST_F(GIFSaveTest, TheDialogStartsFromTheLastChoicesAndTheOctreeTheFirstTime) {
+    {
+        TGIFSaveForm first([this](int n) { return form().GetLangText(n); }, nullptr);
+        const TGIFWriteOptions o = first.Options();
+        EXPECT_EQ(o.Reduction, rdOctree);
+        EXPECT_EQ(o.Dither, dtFloydSteinberg);
+        EXPECT_TRUE(o.Optimize);
+        first.MethodBox->setCurrentIndex(first.MethodBox->findData(int(rdImageQuant)));
+        first.DitherBox->setCurrentIndex(dtStucki);
+        first.DepthBox->setValue(5);
+        first.LossySlider->setValue(40);
+        first.accept();
+    }
+    {
+        TGIFSaveForm cancelled([this](int n) { return form().GetLangText(n); }, nullptr);
+        cancelled.DitherBox->setCurrentIndex(dtBurkes);
+        cancelled.reject();
+    }
+    TGIFSaveForm next([this](int n) { return form().GetLangText(n); }, nullptr);
+    const TGIFWriteOptions o = next.Options();
+    EXPECT_EQ(o.Reduction, rdImageQuant);
+    EXPECT_EQ(o.Dither, dtStucki) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(o.Depth, 5);
+    EXPECT_EQ(o.Lossy, 40);
+    EXPECT_EQ(next.MethodBox->currentText(), form().GetLangText(400));
+}
+
+TEST_F(GIFSaveTest, ThePreviewIsLargeAndZoomsToThePicturesOwnPixels) {
+    TGIFSaveForm dialog([this](int n) { return form().GetLangText(n); }, nullptr);
+    dialog.MethodBox->setCurrentIndex(dialog.MethodBox->findData(int(rdMonochrome)));
+    dialog.DitherBox->setCurrentIndex(dtFloydSteinberg);
+    dialog.SetPicture(Ramp(1200, 900), true, false);
+    dialog.show();
+    EXPECT_GE(dialog.ReducedPreview->width(), TGIFSaveForm::MinPreviewWidth);
+    EXPECT_GE(dialog.OriginalPreview->width(), TGIFSaveForm::MinPreviewWidth);
+    EXPECT_LE(dialog.ReducedPreviewImage().width(), TGIFSaveForm::MinPreviewWidth) << "fitted";
+
+    dialog.ZoomBox->setCurrentIndex(dialog.ZoomBox->findData(200));
+    EXPECT_EQ(dialog.ReducedPreviewImage().size(), QSize(1200, 900)) << "zoomed: the picture itself, reduced";
+    EXPECT_EQ(dialog.ReducedPreview->widget()->size(), QSize(2400, 1800));
+    EXPECT_EQ(DistinctColours(dialog.ReducedPreviewImage()), 2);
+    // Both views show the same place.
+    dialog.ReducedPreview->horizontalScrollBar()->setValue(700);
+    EXPECT_EQ(dialog.OriginalPreview->horizontalScrollBar()->value(), 700);
 }
 
 TEST_F(GIFSaveTest, AStillIsSavedWithTheChosenReduction) {

@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
 
 #include "mainwindow/main_form.h"
 #include "tests/mainwindow/app_fixtures.h"
@@ -16,7 +19,9 @@
 namespace zapic {
 namespace {
 
-TEST(HelpTest, ContentsAndIndexOpenTheirPagesBesideTheExecutable) {
+// The help opens in the program's own window over the help set beside the executable, and
+// needs nothing of the desktop: no program is started for it.
+TEST(HelpTest, ContentsAndIndexOpenInTheProgramsOwnHelpWindow) {
     test::Program p;
     const QString contents = test::BinDir() + "/zapic-help.html";
     const QString index = test::BinDir() + "/zapic-help-index.html";
@@ -24,12 +29,41 @@ TEST(HelpTest, ContentsAndIndexOpenTheirPagesBesideTheExecutable) {
     ASSERT_TRUE(QFile::exists(contents) && QFile::exists(index)) << "the build copies the help set to bin/";
 
     p.form().Contents->trigger();
+    auto* window = p.form().findChild<THelpWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    QTextBrowser& browser = *window->Browser;
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(contents));
+    EXPECT_EQ(window->windowTitle(), "Zapic Help: Contents");
+    EXPECT_TRUE(browser.toPlainText().contains("Keyboard and mouse"));
+
+    // A link within the set opens in the window, at its anchor; Back and Forward walk the way.
+    emit browser.anchorClicked(QUrl("zapic-help/zoom.html#steps"));
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(test::BinDir() + "/zapic-help/zoom.html").resolved(QUrl("#steps")));
+    EXPECT_EQ(window->windowTitle(), "Zapic Help: Zooming");
+    ASSERT_TRUE(window->BackButton->isEnabled());
+    window->BackButton->click();
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(contents));
+    EXPECT_TRUE(window->ForwardButton->isEnabled());
+    window->IndexButton->click();
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(index));
+    window->ContentsButton->click();
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(contents));
+
     p.form().KeywordSearch1->trigger();
-    EXPECT_EQ(p.services.Opened, (std::vector<QString>{contents, index}));
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(index));
+    EXPECT_EQ(p.form().findChildren<THelpWindow*>().size(), 1);
+    EXPECT_TRUE(p.services.Opened.empty());
     EXPECT_TRUE(p.services.Messages.empty());
+
+    // An address outside the help set goes to the desktop.
+    emit browser.anchorClicked(QUrl("https://example.org/zapic"));
+    EXPECT_EQ(p.services.Opened, std::vector<QString>{"https://example.org/zapic"});
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(index));
 }
 
-TEST(HelpTest, AMissingHelpFileOrAFailedOpenIsReported) {
+TEST(HelpTest, AMissingHelpFileIsReported) {
     QTemporaryDir folder;
     ASSERT_TRUE(QFile::copy(test::BinDir() + "/liblangres.so", folder.filePath("liblangres.so")));
     test::Program p(TStartup{folder.path(), QString()});
@@ -40,13 +74,8 @@ TEST(HelpTest, AMissingHelpFileOrAFailedOpenIsReported) {
     EXPECT_EQ(p.services.Messages[0].Type, TMsgDlgType::mtError);
     EXPECT_TRUE(p.services.Messages[0].Text.contains(p.form().HelpFile()));
     EXPECT_TRUE(p.services.Messages[1].Text.contains(HelpIndexFile(p.form().HelpFile())));
-
-    // The file is there but nothing on the desktop takes it.
-    test::Program q;
-    q.services.OpenSucceeds = false;
-    q.form().ContentsClick(nullptr);
-    ASSERT_EQ(q.services.Messages.size(), 1u);
-    EXPECT_EQ(q.services.Messages[0].Type, TMsgDlgType::mtError);
+    auto* window = p.form().findChild<THelpWindow*>();
+    EXPECT_TRUE(window == nullptr || !window->isVisible());
 }
 
 // Each language's help set: its contents page is the one UI text 6 of the language library
@@ -68,8 +97,8 @@ TEST(HelpTest, TheHelpSetHasNoBrokenLinksAndCoversEveryTopic) {
         for (auto m = id.globalMatch(read(path)); m.hasNext();) ids << m.next().captured(1);
         return ids;
     };
-    const char* const topicNames[] = {"browsing", "zoom",     "slideshow", "playlists", "saving",
-                                      "wallpaper", "scanning", "settings",  "keyboard"};
+    const char* const topicNames[] = {"browsing", "formats",  "zoom",     "player",   "slideshow", "playlists",
+                                      "saving",   "wallpaper", "scanning", "settings", "keyboard"};
 
     const struct {
         const char* language;

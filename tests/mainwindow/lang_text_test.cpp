@@ -3,6 +3,12 @@
 #include <dlfcn.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -15,6 +21,8 @@
 #include "mainwindow/about_box.h"
 #include "mainwindow/main_form.h"
 #include "scan/source_dialog.h"
+#include "slideshow/slide_show_form.h"
+#include "config/seldir_form.h"
 #include "ui/image_control.h"
 #include "tests/mainwindow/app_fixtures.h"
 #include "ui/lang_text.h"
@@ -138,6 +146,71 @@ TEST(LangText, ACutTextNeverSplitsACharacter) {
     EXPECT_EQ(load(uint32_t(start() + 3), buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
     dlclose(library);
+}
+
+} // namespace
+} // namespace zapic
+
+namespace zapic {
+namespace {
+
+// Every text a user can read on a window: captions, titles, hints, tab and list entries.
+QStringList ShownTexts(QWidget* window) {
+    QStringList texts;
+    auto add = [&texts](const QString& where, const QString& text) {
+        if (!text.isEmpty()) texts << where + QLatin1Char('\t') + text;
+    };
+    auto name = [](const QObject* o) { return QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName(); };
+    add(name(window) + QStringLiteral(" title"), window->windowTitle());
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        add(name(w) + QStringLiteral(" hint"), w->toolTip());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) add(name(w), b->text());
+        if (auto* l = qobject_cast<QLabel*>(w)) add(name(w), l->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w)) add(name(w), g->title());
+        if (auto* t = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < t->count(); ++i) add(name(w) + QStringLiteral(" tab"), t->tabText(i));
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) add(name(w) + QStringLiteral(" entry"), c->itemText(i));
+        if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) add(name(w) + QStringLiteral(" special"), s->specialValueText());
+        for (QAction* a : w->actions()) {
+            add(name(a), a->text());
+            add(name(a) + QStringLiteral(" hint"), a->toolTip() == QString(a->text()).remove(QLatin1Char('&')) ? QString() : a->toolTip());
+        }
+    }
+    for (QAction* a : window->findChildren<QAction*>()) add(name(a), a->text());
+    texts.removeDuplicates();
+    return texts;
+}
+
+// A German library leaves no English text on any window: each text either differs from the
+// English program's or is a name that both languages share.
+TEST(LangText, TheGermanWindowsShowNoEnglishText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_GERMAN_LANGRES), dir.filePath(QStringLiteral("liblangres.so"))));
+    test::Program german(TStartup{dir.path(), QString()});
+    test::Program english;
+    // Names, addresses and words both languages write alike.
+    const QSet<QString> shared = {"Zapic", "&OK", "TWAIN", "JPEG", "WebP", "Zoom", "CompuServe GIF (*.gif)",
+                                  "Holmvarde Zapic", "Copyright \u00A9 Holmvarde", "https://www.holmvarde.example/",
+                                  "Version:", "SlideShowForm"};
+    TForms& de = german.windows->Forms();
+    TForms& en = english.windows->Forms();
+    const std::pair<QWidget*, QWidget*> windows[] = {
+        {de.MainForm, en.MainForm}, {de.SetupForm, en.SetupForm}, {de.seldir, en.seldir},
+        {de.AboutBox, en.AboutBox}, {de.SlideShowForm, en.SlideShowForm}};
+    for (const auto& [d, e] : windows) {
+        const QStringList englishTexts = ShownTexts(e);
+        for (const QString& line : ShownTexts(d)) {
+            const QString text = line.section(QLatin1Char('\t'), 1);
+            // A folder's path is no text.
+            if (shared.contains(text) || text.startsWith(QLatin1Char('/')) ||
+                !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
+                continue;
+            EXPECT_FALSE(englishTexts.contains(line)) << line.toStdString();
+        }
+    }
 }
 
 } // namespace

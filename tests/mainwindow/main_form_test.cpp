@@ -123,7 +123,7 @@ TEST_F(MainFormTest, ZoomToFitSizesThePictureAndWritesThePanels) {
         EXPECT_EQ(p.form().Image1->size(), c.control) << c.w << " x " << c.h;
         EXPECT_EQ(panel(p, 0), QString("%1 x %2").arg(c.w).arg(c.h));
         EXPECT_EQ(panel(p, 1), c.zoom);
-        EXPECT_EQ(panel(p, 2), "1 files");
+        EXPECT_EQ(panel(p, 2), "1 file");
     }
 }
 
@@ -332,11 +332,13 @@ TEST_F(MainFormTest, TheCommandLinePictureIsOpenedAtTheFirstShow) {
     EXPECT_EQ(panel(p, 0), "300 x 200");
     p.form().hide();
 
-    // A command-line file that cannot be opened keeps the logo and the shown title.
+    // A command-line file that cannot be opened keeps the logo and the shown title; the box
+    // names the file.
     test::Program bad(TStartup{QString(), path("missing.jpg")});
     bad.form().show();
-    EXPECT_EQ(bad.services.Messages.size(), 1u);
-    EXPECT_EQ(bad.services.Messages[0].Text, bad.form().GetLangText(11));
+    ASSERT_EQ(bad.services.Messages.size(), 1u);
+    EXPECT_EQ(bad.services.Messages[0].Text,
+              path("missing.jpg") + " could not be opened.\n\n" + bad.form().GetLangText(11));
     EXPECT_EQ(bad.form().windowTitle(), "Zapic - Image Viewer");
     EXPECT_EQ(bad.form().Image1->Picture().Width(), 200);
     bad.form().hide();

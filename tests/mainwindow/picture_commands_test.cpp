@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QUrl>
 #include <cerrno>
 #include <cstdlib>
@@ -229,6 +231,168 @@ TEST_F(PictureCommandsTest, FileFactsAndTheContainingFolder) {
     p.form().OpenFolder1->trigger();
     ASSERT_EQ(p.services.Opened.size(), 1u);
     EXPECT_EQ(QUrl(p.services.Opened[0]).toLocalFile(), dir.path());
+}
+
+// A picture with transparency goes to the clipboard as a PNG that keeps it (what other programs
+// paste), and comes back from there with it; a path goes as plain text every program takes.
+TEST_F(PictureCommandsTest, CopyKeepsTransparencyAndAPathIsPlainText) {
+    std::unique_ptr<TClipboard> previous = SetClipboard(MakeQtClipboard());
+    const auto restore = qScopeGuard([&] { SetClipboard(std::move(previous)); });
+    // Opaque red on the left, half-transparent blue in the middle, clear on the right.
+    QImage picture(30, 10, QImage::Format_ARGB32);
+    for (int x = 0; x < 30; ++x)
+        for (int y = 0; y < 10; ++y)
+            picture.setPixelColor(x, y, x < 10 ? QColor(220, 20, 20, 255) : x < 20 ? QColor(20, 30, 200, 128) : QColor(0, 255, 0, 0));
+    ASSERT_TRUE(picture.save(path("glass ü.png")));
+    test::Program p;
+    openFile(p, "glass ü.png");
+    key(p, Qt::CTRL | Qt::Key_C);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasFormat("image/png")) << data->formats().join(" ").toStdString();
+    const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
+    ASSERT_EQ(copied.size(), QSize(30, 10));
+    EXPECT_TRUE(copied.hasAlphaChannel());
+    struct Pixel {
+        int x;
+        QColor colour;
+    } pixels[] = {{5, QColor(220, 20, 20, 255)}, {15, QColor(20, 30, 200, 128)}, {25, QColor(0, 0, 0, 0)}};
+    for (const Pixel& pixel : pixels) {
+        const QColor got = copied.pixelColor(pixel.x, 5);
+        EXPECT_EQ(got.alpha(), pixel.colour.alpha()) << pixel.x;
+        if (pixel.colour.alpha() > 0) EXPECT_EQ(got.rgb(), pixel.colour.rgb()) << pixel.x;
+    }
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path("glass ü.png"))});
+
+    key(p, Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    data = QGuiApplication::clipboard()->mimeData();
+    // text/plain is what X11 programs get as UTF8_STRING and STRING.
+    EXPECT_TRUE(data->formats().contains("text/plain")) << data->formats().join(" ").toStdString();
+    EXPECT_EQ(QString::fromUtf8(data->data("text/plain")), path("glass ü.png"));
+    EXPECT_EQ(QString::fromUtf8(data->data("text/plain;charset=utf-8")), path("glass ü.png"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path("glass ü.png"));
+
+    // Pasted back, still transparent where it was.
+    key(p, Qt::CTRL | Qt::Key_C);
+    key(p, Qt::CTRL | Qt::Key_V);
+    auto* pasted = dynamic_cast<const TBitmap*>(p.form().Image1->Picture().Graphic());
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_TRUE(pasted->HasAlpha());
+    EXPECT_EQ(pasted->ScanLine(5)[4 * 25 + 3], 0);
+    EXPECT_EQ(pasted->ScanLine(5)[4 * 15 + 3], 128);
+}
+
+TEST_F(PictureCommandsTest, FileFactsFollowTheShownPictureWhileOpen) {
+    test::WriteJPEG(path("a.jpg"), 64, 48);
+    test::WriteJPEG(path("b.jpg"), 30, 20);
+    test::Program p;
+    openFile(p, "a.jpg");
+    key(p, Qt::Key_I);
+    auto* facts = p.form().findChild<TFileFactsForm*>();
+    ASSERT_NE(facts, nullptr);
+    auto rows = [&] {
+        QStringList list;
+        for (const auto& [caption, value] : facts->Rows()) list << caption + "=" + value;
+        return list;
+    };
+    EXPECT_TRUE(rows().contains("Name=a.jpg"));
+
+    key(p, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(rows().contains("Name=b.jpg")) << rows().join(" | ").toStdString();
+    EXPECT_TRUE(rows().contains("Pixel size=30 × 20"));
+    // A turn changes the size the window tells.
+    key(p, Qt::CTRL | Qt::Key_R);
+    EXPECT_TRUE(rows().contains("Pixel size=20 × 30"));
+
+    // Closed, it no longer follows; opened again, it shows the picture of the moment.
+    facts->close();
+    p.form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.form()));
+    p.services.MessageAnswers = {mrNo};
+    key(p, Qt::Key_Left);
+    QApplication::processEvents();
+    EXPECT_TRUE(rows().contains("Name=b.jpg"));
+    key(p, Qt::Key_I);
+    EXPECT_TRUE(rows().contains("Name=a.jpg"));
+}
+
+// A right click on a file of the list offers commands on that file, which need not be the one
+// shown; elsewhere in the list it is the window's menu.
+TEST_F(PictureCommandsTest, TheFileListsMenuActsOnTheFileClicked) {
+    std::unique_ptr<TClipboard> previous = SetClipboard(MakeQtClipboard());
+    const auto restore = qScopeGuard([&] { SetClipboard(std::move(previous)); });
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restoreData = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previousData); });
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteJPEG(path(name), 20, 10);
+    test::Program p;
+    openFile(p, "a.jpg");
+    TMainForm& form = p.form();
+    TFileListBox& list = *form.RzFileListBox1;
+    list.resize(200, 300);
+    auto menuOn = [&](const QString& name) {
+        const QPoint at = list.visualRect(list.model()->index(int(list.Items().indexOf(name)), 0)).center();
+        form.ShowFileMenu(at);
+        EXPECT_TRUE(form.FileMenu->isVisible());
+        form.FileMenu->hide();
+    };
+
+    menuOn("c.jpg");
+    form.FileCopyPath1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path("c.jpg"));
+    EXPECT_EQ(form.CurrentFile, path("a.jpg"));
+
+    p.services.MessageAnswers = {mrYes};
+    menuOn("b.jpg");
+    form.FileTrash1->trigger();
+    EXPECT_FALSE(QFile::exists(path("b.jpg")));
+    EXPECT_TRUE(QFile::exists(data.filePath("Trash/files/b.jpg")));
+    EXPECT_EQ(list.Items(), QStringList({"a.jpg", "c.jpg"}));
+    EXPECT_EQ(form.CurrentFile, path("a.jpg")) << "the shown picture stays";
+    EXPECT_EQ(list.FileName(), path("a.jpg"));
+
+    menuOn("c.jpg");
+    form.FileOpen1->trigger();
+    EXPECT_EQ(form.CurrentFile, path("c.jpg"));
+    EXPECT_EQ(list.FileName(), path("c.jpg"));
+
+    menuOn("a.jpg");
+    form.FileOpenFolder1->trigger();
+    ASSERT_EQ(p.services.Opened.size(), 1u);
+    EXPECT_EQ(QUrl(p.services.Opened[0]).toLocalFile(), dir.path());
+
+    // The shown file trashed from its menu: the one left is shown, as with Delete.
+    p.services.MessageAnswers = {mrYes};
+    menuOn("c.jpg");
+    form.FileTrash1->trigger();
+    EXPECT_EQ(list.Items(), QStringList({"a.jpg"}));
+    EXPECT_EQ(form.CurrentFile, path("a.jpg"));
+
+    // Below the last file: the window's menu.
+    form.ShowFileMenu(QPoint(10, list.viewport()->height() - 5));
+    EXPECT_FALSE(form.FileMenu->isVisible());
+    EXPECT_TRUE(form.MainPop->isVisible());
+    form.MainPop->hide();
+
+    // F5 reads the folder again at once.
+    test::WriteJPEG(path("d.jpg"), 20, 10);
+    QTest::keyClick(form.ScrollBox1, Qt::Key_F5);
+    EXPECT_EQ(list.Items(), QStringList({"a.jpg", "d.jpg"}));
+    EXPECT_EQ(list.FileName(), path("a.jpg"));
+}
+
+TEST_F(PictureCommandsTest, OpenContainingFolderSaysSoWhenNoFileManagerTakesIt) {
+    test::WriteJPEG(path("a.jpg"), 20, 10);
+    test::Program p;
+    openFile(p, "a.jpg");
+    p.services.OpenSucceeds = false;
+    p.form().OpenFolder1->trigger();
+    ASSERT_EQ(p.services.Messages.size(), 1u);
+    EXPECT_EQ(p.services.Messages[0].Text, p.form().GetLangText(522).arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_EQ(p.services.Messages[0].Type, TMsgDlgType::mtInformation);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <array>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "ui/file_drag.h"
 #include "ui/file_list_box.h"
 #include "ui/image_control.h"
+#include "mainwindow/gif_save_form.h"
 
 namespace zapic {
 namespace {
@@ -248,9 +251,9 @@ TEST_F(SaveTest, ADroppedPictureSavesAsABitmapAndStaysAsShown) {
         form().FileDrag1->HandleDrop({c.file});
         const TGraphic* shown = form().Image1->Picture().Graphic();
         ASSERT_NE(shown, nullptr);
-        // Under the bitmap entry a name ending in .jpg still gets a Windows bitmap.
-        const QString target = path((std::string(c.name) + "-copy.jpg").c_str());
-        AnswerSave(target, 1);
+        // The name's extension chooses the format, whatever type the list shows.
+        const QString target = path((std::string(c.name) + "-copy.bmp").c_str());
+        AnswerSave(target, 2);
         ClickSave();
         ASSERT_TRUE(p.services.Exceptions.empty()) << p.services.Exceptions[0].toStdString();
         EXPECT_TRUE(readAll(target).startsWith("BM"));
@@ -273,28 +276,36 @@ TEST_F(SaveTest, ADroppedPictureSavesAsABitmapAndStaysAsShown) {
 // temporary file is left behind, and the picture stays unsaved.
 class FailedSaveTest : public SaveTest {
 protected:
+    // One error box that names the file and says why.
     void ExpectFailedSave(const QString& target) {
-        ASSERT_EQ(p.services.Exceptions.size(), 1u);
-        EXPECT_FALSE(p.services.Exceptions[0].isEmpty());
+        EXPECT_TRUE(p.services.Exceptions.empty());
+        ASSERT_FALSE(p.services.Messages.empty());
+        const auto& box = p.services.Messages.back();
+        EXPECT_EQ(box.Type, TMsgDlgType::mtError);
+        const QString heading = form().GetLangText(463).section(QStringLiteral("%1"), 0, 0);
+        EXPECT_TRUE(box.Text.startsWith(heading + target + QStringLiteral(".\n"))) << box.Text.toStdString();
+        EXPECT_GT(box.Text.size(), heading.size() + target.size() + 3) << "and why: " << box.Text.toStdString();
         EXPECT_TRUE(form().ImageUnsaved);
         EXPECT_EQ(readAll(target), QByteArray("old bytes"));
-        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QFileInfo(target).fileName()});
+        for (const QString& left : QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(left.contains(QLatin1String(".zapic-"))) << "a temporary file was left: " << left.toStdString();
     }
 };
 
 TEST_F(FailedSaveTest, AReadOnlyFolderShowsTheErrorAndKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
     QDir(dir.path()).mkdir("locked");
-    const QString target = path("locked/picture.bmp");
-    WriteOld(target);
+    const char* names[] = {"locked/picture.bmp", "locked/picture.jpg"};
+    for (const char* name : names) WriteOld(path(name));
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
     Acquire();
-    for (int filter : {1, 2}) {
+    for (const char* name : names) {
+        const QString file = path(name);
         p.services.ClearRecords();
-        AnswerSave(target, filter);
+        AnswerSave(file, 1);
+        p.services.MessageAnswers.push_back(mrOk); // replace the existing file
         ClickSave();
-        ExpectFailedSave(target);
+        ExpectFailedSave(file);
     }
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -310,13 +321,15 @@ TEST_F(FailedSaveTest, AWriteCutShortKeepsTheOldFileAndStopsTheClosing) {
     struct rlimit tight = saved;
     tight.rlim_cur = 512;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    for (int filter : {1, 2}) {
-        SCOPED_TRACE(filter);
+    for (const char* name : {"picture.bmp", "picture.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(name);
+        WriteOld(file);
         p.services.ClearRecords();
-        AnswerSave(target, filter);
+        AnswerSave(file, 1);
         p.services.MessageAnswers.push_back(mrOk); // replace the existing file
         ClickSave();
-        ExpectFailedSave(target);
+        ExpectFailedSave(file);
     }
     // The question at closing: "Yes", the save fails, and the window stays open.
     p.services.ClearRecords();
@@ -358,7 +371,7 @@ void ShowAlphaPicture(TMainForm& form) {
     form.Image1->Picture().SetGraphic(std::make_unique<TBitmap>(std::move(b)));
 }
 
-TEST_F(SaveTest, PNGKeepsAlphaWebPTakesTheJPEGQualityAndBMPGetsThePictureAsShown) {
+TEST_F(SaveTest, PNGKeepsAlphaWebPTakesItsOwnQualityAndBMPGetsThePictureAsShown) {
     ShowAlphaPicture(form());
     form().ScrollBox1->SetColor(RGB(0, 255, 0));
     AnswerSave(path("kept"), 3);
@@ -372,8 +385,9 @@ TEST_F(SaveTest, PNGKeepsAlphaWebPTakesTheJPEGQualityAndBMPGetsThePictureAsShown
 
     TSetupForm& setup = *p.windows->Forms().SetupForm;
     std::vector<qint64> sizes;
+    setup.JPEGquality->setValue(50); // not WebP's
     for (int quality : {5, 100}) {
-        setup.JPEGquality->setValue(quality);
+        setup.WebPquality->setValue(quality);
         const QString name = path(quality == 5 ? "low.webp" : "high.webp");
         AnswerSave(name, 4);
         ClickSave();
@@ -392,6 +406,140 @@ TEST_F(SaveTest, PNGKeepsAlphaWebPTakesTheJPEGQualityAndBMPGetsThePictureAsShown
     flat.LoadFromFile(local(path("flat.bmp")));
     EXPECT_EQ(flat.PixelColor(0, 3), RGB(0, 255, 0));
     EXPECT_EQ(flat.PixelColor(5, 3), RGB(220, 120, 20));
+}
+
+} // namespace
+} // namespace zapic
+
+namespace zapic {
+namespace {
+
+// The kind of picture file by its first bytes.
+std::string KindOf(const QByteArray& bytes) {
+    if (bytes.startsWith("BM")) return "BMP";
+    if (bytes.startsWith("\xFF\xD8")) return "JPEG";
+    if (bytes.startsWith("\x89PNG")) return "PNG";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") return "WebP";
+    if (bytes.startsWith("GIF8")) return "GIF";
+    return bytes.isEmpty() ? "nothing" : "other";
+}
+
+// A typed extension of a type the program writes chooses the format, whatever type the list
+// shows, and the next dialog shows that type; an unknown one asks whether to add the chosen
+// type's extension (Yes), keep the name (No) or not save (Cancel).
+TEST_F(SaveTest, TheTypedExtensionChoosesTheFormatAndAnUnknownOneAsks) {
+    struct Case {
+        const char* typed;
+        int chosenType; // 1 BMP, 2 JPEG, 3 PNG, 4 WebP, 5 GIF
+        TModalResult answer; // to the question about an unknown extension
+        const char* written; // file name written
+        const char* kind;
+        int nextType;
+    } cases[] = {
+        {"a.png", 1, mrNone, "a.png", "PNG", 3},
+        {"b.webp", 3, mrNone, "b.webp", "WebP", 4},
+        {"c.JPG", 1, mrNone, "c.JPG", "JPEG", 2},
+        {"d.jpeg", 4, mrNone, "d.jpeg", "JPEG", 2},
+        {"e.bmp", 2, mrNone, "e.bmp", "BMP", 1},
+        {"f.gif", 3, mrNone, "f.gif", "GIF", 5},
+        {"g.png", 3, mrNone, "g.png", "PNG", 3},
+        {"h", 2, mrNone, "h.jpg", "JPEG", 2},
+        {"i.xyz", 3, mrYes, "i.xyz.png", "PNG", 3},
+        {"j.xyz", 4, mrNo, "j.xyz", "WebP", 4},
+        {"k.xyz", 1, mrCancel, nullptr, nullptr, 0},
+    };
+    form().RunGIFSaveForm = [](TGIFSaveForm&) { return true; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Acquire(40, 30);
+        p.services.ClearRecords();
+        AnswerSave(path(c.typed), c.chosenType);
+        if (c.answer != mrNone) p.services.MessageAnswers.push_back(c.answer);
+        ClickSave();
+        ASSERT_TRUE(p.services.Exceptions.empty()) << p.services.Exceptions[0].toStdString();
+        const bool unknown = c.answer != mrNone;
+        ASSERT_EQ(p.services.Messages.size(), unknown ? 1u : 0u);
+        if (unknown) {
+            EXPECT_EQ(p.services.Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+            EXPECT_TRUE(p.services.Messages[0].Text.contains(QString::fromLatin1(c.typed)));
+        }
+        if (!c.written) {
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("k.")), QStringList{});
+            EXPECT_TRUE(form().ImageUnsaved);
+            continue;
+        }
+        EXPECT_EQ(KindOf(readAll(path(c.written))), c.kind);
+        EXPECT_FALSE(form().ImageUnsaved);
+        // The next dialog starts from the file written, with its type shown.
+        ClickSave();
+        EXPECT_EQ(p.services.SaveRequests.back().FileName, path(c.written));
+        EXPECT_EQ(p.services.SaveRequests.back().FilterIndex, c.nextType);
+    }
+}
+
+// Save As starts in the shown picture's folder with its name, its own format chosen: PNG for a
+// format it does not write, and the right extension for a file named as another format.
+TEST_F(SaveTest, SaveAsStartsFromThePicturesFolderNameAndOwnFormat) {
+    TBitmap picture;
+    PaintRamp(picture, 12, 8);
+    picture.SaveToFile(local(path("e.bmp")));
+    test::WriteJPEG(path("a.jpg"), 12, 8);
+    {
+        TPNGImage png;
+        png.Assign(picture);
+        png.SaveToFile(local(path("b.png")));
+        png.SaveToFile(local(path("named.jpg"))); // a PNG named as a JPEG
+        TWebPImage webp;
+        webp.Assign(picture);
+        webp.SaveToFile(local(path("c.webp")));
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_TEST_DATA "/anim_two_frames.gif"), path("d.gif")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAPIC_TEST_DATA "/two_pages.tiff"), path("t.tiff")));
+    struct Case {
+        const char* file;
+        const char* offered;
+        int type;
+    } cases[] = {
+        {"a.jpg", "a.jpg", 2}, {"b.png", "b.png", 3}, {"c.webp", "c.webp", 4}, {"d.gif", "d.gif", 5},
+        {"e.bmp", "e.bmp", 1}, {"t.tiff", "t.png", 3}, {"named.jpg", "named.png", 3},
+    };
+    // A picture of no file is offered as PNG.
+    Acquire();
+    ClickSave();
+    ASSERT_EQ(p.services.SaveRequests.size(), 1u);
+    EXPECT_EQ(p.services.SaveRequests[0].FilterIndex, 3);
+    form().ImageUnsaved = false;
+
+    form().RzDirectoryListBox1->SetDirectory(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        p.services.ClearRecords();
+        form().RzFileListBox1->SetItemIndex(int(form().RzFileListBox1->Items().indexOf(QString::fromLatin1(c.file))));
+        ASSERT_EQ(form().CurrentFile, path(c.file));
+        ClickSave();
+        ASSERT_EQ(p.services.SaveRequests.size(), 1u);
+        EXPECT_EQ(p.services.SaveRequests[0].FileName, path(c.offered));
+        EXPECT_EQ(p.services.SaveRequests[0].FilterIndex, c.type);
+    }
+}
+
+TEST_F(SaveTest, ALosslessWebPKeepsEveryPixel) {
+    Acquire(48, 32);
+    TSetupForm& setup = *p.windows->Forms().SetupForm;
+    setup.WebPquality->setValue(1);
+    setup.WebPLosslessBox->setChecked(true);
+    AnswerSave(path("exact.webp"), 4);
+    ClickSave();
+    ASSERT_TRUE(p.services.Exceptions.empty());
+    TWebPImage webp;
+    webp.LoadFromFile(local(path("exact.webp")));
+    const TBitmap& shown = form().Image1->Picture().Bitmap();
+    TBitmap read = webp.Bitmap();
+    read.SetPixelFormat(TPixelFormat::pf24bit);
+    ASSERT_EQ(read.Width(), 48);
+    ASSERT_EQ(read.Height(), 32);
+    for (int y = 0; y < 32; ++y)
+        ASSERT_EQ(0, std::memcmp(read.ScanLine(y), shown.ScanLine(y), 3 * 48)) << "row " << y;
 }
 
 } // namespace

@@ -14,9 +14,14 @@
 
 #include "mainwindow/main_form.h"
 #include "mainwindow/wallpaper.h"
+#include "mainwindow/wallpaper_picture.h"
 #include "platform/bitmap.h"
+#include "platform/jpeg_image.h"
+#include "platform/png_image.h"
 #include "tests/mainwindow/app_fixtures.h"
+#include "ui/directory_list_box.h"
 #include "ui/file_dialogs.h"
+#include "ui/file_list_box.h"
 #include "ui/image_control.h"
 
 namespace zapic {
@@ -269,6 +274,55 @@ TEST(Wallpaper, TheFolderIsMadeUnderTheDataHome) {
     EXPECT_THROW(WallpaperFolder(environment), EWallpaperError);
 }
 
+TEST(WallpaperPicture, ReducedToCoverTheScreenNeverEnlargedInTheFormatAsked) {
+    struct Case {
+        QSize picture, screen, expected;
+    } sizes[] = {
+        {{12000, 9000}, {1920, 1080}, {1920, 1440}}, // the width decides
+        {{8000, 2000}, {1920, 1080}, {4320, 1080}},  // the height decides
+        {{1000, 4000}, {1920, 1080}, {1000, 4000}},  // narrower than the screen: kept
+        {{800, 600}, {1920, 1080}, {800, 600}},
+        {{3840, 2160}, {1920, 1080}, {1920, 1080}},
+    };
+    for (const Case& c : sizes)
+        EXPECT_EQ(WallpaperSize(c.picture, c.screen), c.expected) << c.picture.width() << "x" << c.picture.height();
+
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/";
+    // Left and right halves of different colours, the right one half transparent.
+    TBitmap picture(400, 200, TPixelFormat::pf32bit);
+    picture.SetAlphaFormat(TAlphaFormat::afDefined);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) {
+            uint8_t* p = picture.ScanLine(y) + 4 * x;
+            p[0] = x < 200 ? 200 : 10, p[1] = 60, p[2] = x < 200 ? 10 : 220, p[3] = x < 200 ? 255 : 128;
+        }
+    const std::string png = WriteWallpaperPicture(picture, TWallpaperFormat::PNG, QSize(100, 40), folder);
+    EXPECT_EQ(png, folder + "Zapic Wallpaper.png");
+    TPNGImage readPng;
+    readPng.LoadFromFile(png);
+    TBitmap shown = readPng.TakeBitmap();
+    ASSERT_EQ(QSize(shown.Width(), shown.Height()), QSize(100, 50));
+    ASSERT_TRUE(shown.HasAlpha());
+    const uint8_t* left = shown.ScanLine(25) + 4 * 20;
+    const uint8_t* right = shown.ScanLine(25) + 4 * 80;
+    EXPECT_NEAR(left[0], 200, 2);
+    EXPECT_NEAR(left[3], 255, 2);
+    EXPECT_NEAR(right[2], 220, 2);
+    EXPECT_NEAR(right[3], 128, 2);
+
+    picture.SetAlphaFormat(TAlphaFormat::afIgnored);
+    const std::string jpg = WriteWallpaperPicture(picture, TWallpaperFormat::JPEG, QSize(100, 40), folder);
+    EXPECT_EQ(jpg, folder + "Zapic Wallpaper.jpg");
+    TJPEGImage readJpg;
+    readJpg.LoadFromFile(jpg);
+    EXPECT_EQ(QSize(readJpg.Width(), readJpg.Height()), QSize(100, 50));
+    const TBitmap& photo = readJpg.Bitmap();
+    EXPECT_NEAR(photo.ScanLine(25)[3 * 80 + 2], 220, 8);
+    // One wallpaper file at a time.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Zapic Wallpaper.jpg"});
+}
+
 // The command in the main window, against GSettings' keyfile backend in a private folder.
 class WallpaperCommandTest : public ::testing::Test {
 protected:
@@ -300,7 +354,8 @@ protected:
 
 TEST_F(WallpaperCommandTest, GnomeTakesThePictureAndASecondTimeOverwritesIt) {
     if (TSystemProcessRunner().FindProgram("gsettings").empty()) GTEST_SKIP() << "gsettings is not installed";
-    const QString file = dir.filePath("data/Holmvarde/Zapic Wallpaper.bmp");
+    // A pasted picture is no photo: it is kept exact, as a PNG.
+    const QString file = dir.filePath("data/Holmvarde/Zapic Wallpaper.png");
     const QString uri = "'" + QString::fromStdString(FileUri(QFile::encodeName(file).toStdString())) + "'";
     p.form().ImageUnsaved = true;
     p.form().SaveDialog1->Options.DefaultExt = "jpg";
@@ -313,14 +368,45 @@ TEST_F(WallpaperCommandTest, GnomeTakesThePictureAndASecondTimeOverwritesIt) {
         EXPECT_EQ(p.services.Messages[0].Text, p.form().GetLangText(13));
         EXPECT_EQ(p.services.Messages[0].Type, TMsgDlgType::mtInformation);
         EXPECT_EQ(p.services.Messages[0].Buttons, TMsgDlgButtons(mbOK));
-        TBitmap written;
+        TPNGImage written;
         written.LoadFromFile(QFile::encodeName(file).toStdString());
         EXPECT_EQ(written.Width(), width);
         EXPECT_EQ(Gsettings("picture-uri"), uri);
         EXPECT_EQ(Gsettings("picture-uri-dark"), uri);
         EXPECT_TRUE(p.form().ImageUnsaved);
-        EXPECT_EQ(p.form().SaveDialog1->Options.DefaultExt, "bmp");
+        // Setting the wallpaper is no saving: the Save As dialog keeps its type.
+        EXPECT_EQ(p.form().SaveDialog1->Options.DefaultExt, "jpg");
     }
+}
+
+TEST_F(WallpaperCommandTest, APhotoLargerThanTheScreenIsWrittenAtTheScreensSizeAsAJpeg) {
+    if (TSystemProcessRunner().FindProgram("gsettings").empty()) GTEST_SKIP() << "gsettings is not installed";
+    // A wallpaper of the BMP days is left behind no longer.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("data/Holmvarde")));
+    QFile old(dir.filePath("data/Holmvarde/Zapic Wallpaper.bmp"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    const QSize screen = LargestScreenSize();
+    ASSERT_FALSE(screen.isEmpty());
+    const QSize photo(screen.width() * 3, screen.height() * 2);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("photos")));
+    test::WriteJPEG(dir.filePath("photos/wide.jpg"), photo.width(), photo.height());
+    p.form().show();
+    p.form().RzDirectoryListBox1->SetDirectory(dir.filePath("photos"));
+    p.form().RzFileListBox1->SetItemIndex(0);
+    ASSERT_EQ(p.form().CurrentFile, dir.filePath("photos/wide.jpg"));
+
+    p.form().SetasWallpaper1->trigger();
+    ASSERT_EQ(p.services.Messages.size(), 1u);
+    EXPECT_EQ(p.services.Messages[0].Text, p.form().GetLangText(13));
+    const QString file = dir.filePath("data/Holmvarde/Zapic Wallpaper.jpg");
+    EXPECT_EQ(Gsettings("picture-uri"),
+              "'" + QString::fromStdString(FileUri(QFile::encodeName(file).toStdString())) + "'");
+    TJPEGImage written;
+    written.LoadFromFile(QFile::encodeName(file).toStdString());
+    // Covering the screen on both sides, the proportions kept: the height decides here.
+    EXPECT_EQ(QSize(written.Width(), written.Height()), QSize(photo.width() / 2, screen.height()));
+    EXPECT_EQ(QDir(dir.filePath("data/Holmvarde")).entryList(QDir::Files), QStringList{"Zapic Wallpaper.jpg"});
 }
 
 TEST_F(WallpaperCommandTest, WhatCannotBeSetGivesTextFourteen) {

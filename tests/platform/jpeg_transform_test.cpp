@@ -10,6 +10,7 @@
 #include "platform/exif_facts.h"
 #include "platform/jpeg_image.h"
 #include "platform/jpeg_transform.h"
+#include "platform/orientation.h"
 #include "platform/stream.h"
 
 using namespace zapic;
@@ -96,6 +97,77 @@ TEST(BitmapTurn, EachTransformMovesTheCornersWhereTheyBelong) {
         ASSERT_EQ(turned.Width(), c.w);
         ASSERT_EQ(turned.Height(), c.h);
         EXPECT_EQ(turned.ScanLine(c.y)[3 * c.x], 9) << c.turns << (c.mirrored ? " mirrored" : "");
+    }
+}
+
+TEST(BitmapTurn, ThePixelFormatColourTableAlphaAndTransparentColourStay) {
+    // 3 x 2 with the top-left pixel marked, in each format a picture may be shown in.
+    struct Case {
+        TPixelFormat format;
+        bool alpha;
+        TPixelFormat turned;
+    } cases[] = {{TPixelFormat::pf8bit, false, TPixelFormat::pf8bit},
+                 {TPixelFormat::pf4bit, false, TPixelFormat::pf8bit},
+                 {TPixelFormat::pf24bit, false, TPixelFormat::pf24bit},
+                 {TPixelFormat::pf32bit, true, TPixelFormat::pf32bit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(BitsPerPixel(c.format));
+        TBitmap source(3, 2, c.format);
+        if (IsIndexed(c.format)) {
+            std::vector<TRGBQuad> table(size_t(1) << BitsPerPixel(c.format), TRGBQuad{0, 0, 0, 0});
+            table[1] = {10, 20, 30, 0};
+            table[2] = {200, 100, 50, 0};
+            source.SetColorTable(table);
+        }
+        source.SetAlphaFormat(c.alpha ? TAlphaFormat::afDefined : TAlphaFormat::afIgnored);
+        source.SetPixelColor(0, 0, RGB(50, 100, 200));
+        if (c.alpha) source.ScanLine(0)[3] = 77;
+        // The transparent colour is the bottom-left pixel's, which the turn moves elsewhere.
+        source.SetPixelColor(0, 1, RGB(30, 20, 10));
+        source.SetTransparent(true);
+        const TColor transparent = source.TransparentColor();
+        ASSERT_EQ(transparent, RGB(30, 20, 10));
+
+        const TBitmap turned = TurnBitmap(source, 1, false);
+        ASSERT_EQ(turned.Width(), 2);
+        ASSERT_EQ(turned.Height(), 3);
+        EXPECT_EQ(turned.PixelFormat(), c.turned);
+        EXPECT_EQ(turned.PixelColor(1, 0), RGB(50, 100, 200));
+        EXPECT_EQ(turned.HasAlpha(), c.alpha);
+        if (c.alpha) EXPECT_EQ(turned.ScanLine(0)[4 + 3], 77);
+        EXPECT_TRUE(turned.Transparent());
+        EXPECT_EQ(turned.TransparentColor(), transparent);
+    }
+}
+
+TEST(JPEGTransform, ComposedTransformsDoWhatTheirStepsDoOneAfterTheOther) {
+    const TJPEGTransform all[] = {TJPEGTransform::None,      TJPEGTransform::FlipHorizontal, TJPEGTransform::FlipVertical,
+                                  TJPEGTransform::Transpose, TJPEGTransform::Transverse,     TJPEGTransform::Rotate90,
+                                  TJPEGTransform::Rotate180, TJPEGTransform::Rotate270};
+    // Each transform as the turns after a mirror that TurnBitmap takes, found by trying them.
+    const TBitmap source = Ramp(5, 3);
+    auto apply = [&](const TBitmap& b, TJPEGTransform t) {
+        for (int turns = 0; turns < 4; ++turns)
+            for (bool mirrored : {false, true})
+                if (JPEGTransformOf(turns, mirrored) == t) return TurnBitmap(b, turns, mirrored);
+        ADD_FAILURE() << "no turns give transform " << int(t);
+        return b;
+    };
+    auto same = [](const TBitmap& a, const TBitmap& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+        for (int y = 0; y < a.Height(); ++y)
+            if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
+        return true;
+    };
+    for (TJPEGTransform first : all)
+        for (TJPEGTransform then : all)
+            EXPECT_TRUE(same(apply(apply(source, first), then), apply(source, ComposeTransforms(first, then))))
+                << int(first) << " then " << int(then);
+    // The orientations' transforms show the stored picture as the decoder turns it upright.
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        TBitmap upright = source;
+        ApplyOrientation(upright, orientation);
+        EXPECT_TRUE(same(upright, apply(source, TransformOfOrientation(orientation)))) << orientation;
     }
 }
 

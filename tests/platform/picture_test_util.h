@@ -9,15 +9,25 @@
 #include <vector>
 
 #include <lcms2.h>
+#include <unistd.h>
 
 #include "platform/bitmap.h"
 
 namespace zapic::testing_util {
 
+// In a folder of this process's own, removed when it ends: CTest runs the tests of one
+// executable in parallel processes, which would otherwise write the same fixture file at once.
 inline std::string TempPath(const std::string& name) {
-    auto dir = std::filesystem::path(testing::TempDir()) / "zapic_picture_formats";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static const struct Folder {
+        std::filesystem::path path =
+            std::filesystem::path(testing::TempDir()) / ("zapic_picture_formats_" + std::to_string(getpid()));
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    std::filesystem::create_directories(folder.path);
+    return (folder.path / name).string();
 }
 
 inline std::vector<uint8_t> SaveProfile(cmsHPROFILE profile) {

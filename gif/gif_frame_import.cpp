@@ -1,5 +1,5 @@
-#include "gif/import.h"
-
+// Importing a picture into a frame: TGIFSubImage::ImportBitmap, ImportGraphic and
+// ApplyMaskTransparency.
 #include <cstring>
 #include <memory>
 
@@ -11,6 +11,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/reduce.h"
+#include "platform/bitmap.h"
 #include "platform/icon.h"
 #include "platform/picture.h"
 
@@ -96,7 +97,8 @@ std::unique_ptr<TBitmap> BitmapOfGraphic(const TGraphic& graphic, bool drawFirst
 
 } // namespace
 
-void ApplyMaskTransparency(TGIFSubImage& frame, const TBitmap& mask) {
+void TGIFSubImage::ApplyMaskTransparency(const TBitmap& mask) {
+    TGIFSubImage& frame = *this;
     TGIFColorMap& map = frame.LocalMap();
     Compact(map);
     if (map.EntryCount() == 0 || map.EntryCount() >= TGIFColorMap::MaxColors) return;
@@ -129,7 +131,8 @@ void ApplyMaskTransparency(TGIFSubImage& frame, const TBitmap& mask) {
     frame.DiscardMask();
 }
 
-void ImportBitmap(TGIFSubImage& frame, const TBitmap& bitmap) {
+void TGIFSubImage::ImportBitmap(const TBitmap& bitmap) {
+    TGIFSubImage& frame = *this;
     frame.Reset();
     if (bitmap.Empty()) return;
     if (bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF) FailGIF(gifmsg::FrameTooLarge);
@@ -173,7 +176,7 @@ void ImportBitmap(TGIFSubImage& frame, const TBitmap& bitmap) {
     }
     if (bitmap.Transparent()) {
         auto mask = bitmap.Mask();
-        if (mask) ApplyMaskTransparency(frame, *mask);
+        if (mask) ApplyMaskTransparency(*mask);
     } else if (bitmap.HasAlpha()) {
         // GIF has one transparent index: pixels less than half opaque take it.
         TBitmap mask(bitmap.Width(), bitmap.Height(), TPixelFormat::pf1bit);
@@ -183,20 +186,21 @@ void ImportBitmap(TGIFSubImage& frame, const TBitmap& bitmap) {
             for (int x = 0; x < bitmap.Width(); ++x)
                 if (in[4 * x + 3] < 128) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
         }
-        ApplyMaskTransparency(frame, mask);
+        ApplyMaskTransparency(mask);
     }
 }
 
-bool ImportGraphic(TGIFSubImage& frame, const TPersistent& source) {
+bool TGIFSubImage::ImportGraphic(const TPersistent& source) {
+    TGIFSubImage& frame = *this;
     if (auto* picture = dynamic_cast<const TPicture*>(&source)) {
         if (!picture->Graphic()) {
             frame.Reset();
             return true;
         }
-        return ImportGraphic(frame, *picture->Graphic());
+        return ImportGraphic(*picture->Graphic());
     }
     if (auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
-        ImportBitmap(frame, *bitmap);
+        ImportBitmap(*bitmap);
         return true;
     }
     auto* graphic = dynamic_cast<const TGraphic*>(&source);
@@ -206,8 +210,8 @@ bool ImportGraphic(TGIFSubImage& frame, const TPersistent& source) {
     auto* icon = dynamic_cast<const TIcon*>(&source);
     const bool drawFirst = icon || std::string(graphic->ClassName()) == "TMetafile";
     auto bitmap = BitmapOfGraphic(*graphic, drawFirst);
-    ImportBitmap(frame, *bitmap);
-    if (icon && !icon->MaskBitmap().Empty()) ApplyMaskTransparency(frame, icon->MaskBitmap());
+    ImportBitmap(*bitmap);
+    if (icon && !icon->MaskBitmap().Empty()) ApplyMaskTransparency(icon->MaskBitmap());
     return true;
 }
 
