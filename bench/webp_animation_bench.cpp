@@ -12,6 +12,8 @@
 
 #include "bench/ratio_reporter.h"
 #include "bench/webp_animation_fixture.h"
+#include "formats/open_picture.h"
+#include "formats/register_picture_formats.h"
 #include "platform/animation.h"
 #include "platform/stream.h"
 
@@ -36,7 +38,7 @@ const std::string& FixtureFile() {
 }
 
 void BM_Zapic_WebPAnimationFrame(benchmark::State& state) {
-    auto anim = OpenAnimation(FixtureFile());
+    auto anim = OpenPicture(FixtureFile()).Animation;
     if (!anim || anim->FrameCount() != Frames) {
         state.SkipWithError("the fixture is not a 100-frame animation");
         return;
@@ -72,6 +74,7 @@ BENCHMARK(BM_Zapic_WebPAnimationFrame)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_libwebp_WebPAnimationFrame)->Unit(benchmark::kMillisecond)->Iterations(3 * Frames);
 
 int main(int argc, char** argv) {
+    zapic::RegisterPictureFormats();
     benchmark::Initialize(&argc, argv);
     Fixture();
     RatioReporter reporter;

@@ -20,6 +20,8 @@
 
 #include "bench/webp_animation_fixture.h"
 #include "gif/frame_delay.h"
+#include "formats/open_picture.h"
+#include "formats/register_picture_formats.h"
 #include "platform/animation.h"
 #include "platform/stream.h"
 #include "ui/animation_player.h"
@@ -59,7 +61,7 @@ void BM_PlayWebPTenSeconds(benchmark::State& state) {
     image.SetStretch(true);
     window.show();
     for (auto _ : state) {
-        std::unique_ptr<TAnimation> animation = OpenAnimation(FixtureFile());
+        std::unique_ptr<TAnimation> animation = OpenPicture(FixtureFile()).Animation;
         if (!animation || animation->FrameCount() != Frames) {
             state.SkipWithError("the fixture is not a 100-frame animation");
             return;
@@ -99,6 +101,7 @@ BENCHMARK(BM_PlayWebPTenSeconds)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
+    zapic::RegisterPictureFormats();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -40,8 +40,5 @@ public:
     virtual TPictureWarnings Warnings() const { return {}; }
 };
 
-// The animation a file holds when it has more than one frame (an animated WebP, an APNG);
-// null for a still picture or another format. Raises EInvalidGraphic for damaged data.
-std::unique_ptr<TAnimation> OpenAnimation(const std::string& fileName);
 
 } // namespace zapic

@@ -240,6 +240,34 @@ void TIcon::Assign(const TPersistent& source) {
     TGraphic::Assign(source);
 }
 
+bool TIcon::AssignTo(TPersistent& destination) const {
+    auto* bitmap = dynamic_cast<TBitmap*>(&destination);
+    if (!bitmap || Empty()) return TGraphic::AssignTo(destination);
+    TBitmap colours(image_);
+    bool ownAlpha = false;
+    if (colours.PixelFormat() == TPixelFormat::pf32bit && bitCount_ == 32)
+        for (int y = 0; y < colours.Height() && !ownAlpha; ++y)
+            for (int x = 0; x < colours.Width() && !ownAlpha; ++x) ownAlpha = colours.ScanLine(y)[4 * x + 3] != 0;
+    if (!ownAlpha) colours.SetPixelFormat(TPixelFormat::pf24bit);
+    TBitmap out(Width(), Height(), TPixelFormat::pf32bit);
+    for (int y = 0; y < Height(); ++y) {
+        const uint8_t* in = colours.ScanLine(y);
+        const uint8_t* bits = mask_.Width() == Width() && mask_.Height() == Height() ? mask_.ScanLine(y) : nullptr;
+        uint8_t* o = out.ScanLine(y);
+        for (int x = 0; x < Width(); ++x, o += 4) {
+            if (ownAlpha) {
+                std::memcpy(o, in + 4 * x, 4);
+                continue;
+            }
+            std::memcpy(o, in + 3 * x, 3);
+            o[3] = bits && (bits[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+        }
+    }
+    out.SetAlphaFormat(TAlphaFormat::afDefined);
+    *bitmap = std::move(out);
+    return true;
+}
+
 void TIcon::Draw(TCanvas& canvas, const TRect& rect) const {
     if (Empty()) return;
     canvas.MaskedStretchCopy(rect, image_, Rect(0, 0, Width(), Height()), mask_);

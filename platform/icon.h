@@ -36,6 +36,9 @@ public:
     int EntryCount() const { return entryCount_; }
 
     void Assign(const TPersistent& source) override;
+    // Into a TBitmap: pf32bit with straight alpha, transparent where the mask lets the
+    // background through (a 32-bit entry's own alpha where it has one).
+    bool AssignTo(TPersistent& destination) const override;
     void Draw(TCanvas& canvas, const TRect& rect) const override;
     // Damaged files raise EInvalidGraphic; the icon keeps what it held.
     void LoadFromStream(TStream& stream) override;

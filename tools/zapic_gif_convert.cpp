@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "formats/gif_animation.h"
+#include "formats/open_picture.h"
+#include "formats/register_picture_formats.h"
 #include "gif/animation_gif.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
-#include "gif/gif_register.h"
 #include "gif/optimize.h"
 #include "gif/slim.h"
-#include "platform/animation.h"
-#include "platform/picture.h"
-#include "platform/register_formats.h"
+#include "platform/deferred_decode.h"
 #include "platform/stream.h"
 #include "tools/zapic_gif_commands.h"
 
@@ -173,32 +173,37 @@ int ConvertCommand(const std::vector<std::string>& args) {
     if (positional.size() != 2) return Usage("convert needs an input picture and an output file");
     if (lossy != 0 && !optimize) return Usage("--lossy goes with --optimize");
 
-    RegisterPlatformFormats();
-    RegisterGIFImage();
+    RegisterPictureFormats();
     TProgressBar bar;
     try {
-        if (std::unique_ptr<TAnimation> animation = OpenAnimation(positional[0])) {
+        TOpenedPicture opened = OpenPicture(positional[0]);
+        // An animated GIF is copied with its own colours and blocks; another format's animation
+        // is reduced frame by frame.
+        const TGIFImage* gif = opened.Animation ? GIFOfAnimation(*opened.Animation) : nullptr;
+        if (opened.Animation && !gif) {
             TGIFWriteOptions options;
             options.Reduction = TColorReduction(reduction);
             options.Dither = TDitherMode(dither);
             options.Depth = depth;
             options.Optimize = optimize;
             options.Lossy = lossy;
-            std::unique_ptr<TGIFImage> image = AnimationToGIF(*animation, options);
+            std::unique_ptr<TGIFImage> image = AnimationToGIF(*opened.Animation, options);
             image->PixelCoding = coding;
             image->SaveToFile(positional[1]);
         } else {
-            TPicture picture;
-            picture.LoadFromFile(positional[0]);
-            TGraphic* graphic = picture.Graphic();
-            if (!graphic || graphic->Empty()) throw GIFException(gifmsg::ImageEmpty);
+            if (!gif && (!opened.Still || opened.Still->Empty())) throw GIFException(gifmsg::ImageEmpty);
             TGIFImage image;
             image.ReductionMethod = uint8_t(reduction);
             image.DitherMethod = uint8_t(dither);
             image.ReductionDepth = depth;
             image.PixelCoding = coding;
             bar.Attach(image);
-            image.Assign(*graphic);
+            if (gif)
+                image.Assign(*gif);
+            else if (const TDeferredDecode* deferred = opened.Still->DeferredDecode())
+                image.Assign(deferred->Bitmap());
+            else
+                image.Assign(*opened.Still);
             if (optimize) OptimizeGIF(image, lossy);
             image.SaveToFile(positional[1]);
         }

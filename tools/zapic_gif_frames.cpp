@@ -1,4 +1,5 @@
-// zapic-gif frames: every frame of a picture as a 32-bit BMP or a PAM file with alpha.
+// zapic-gif frames: every frame of a picture (any format the program opens; every page of an
+// animation) as a 32-bit BMP or a PAM file with alpha.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -6,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/gif_animation.h"
+#include "formats/open_picture.h"
+#include "formats/register_picture_formats.h"
 #include "gif/gif_image.h"
-#include "gif/gif_painter.h"
-#include "gif/gif_types.h"
-#include "gif/gif_register.h"
 #include "platform/bitmap.h"
-#include "platform/icon.h"
-#include "platform/picture.h"
-#include "platform/register_formats.h"
+#include "platform/deferred_decode.h"
 #include "tools/zapic_gif_commands.h"
 
 namespace zapic::tool {
@@ -142,56 +141,24 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& b
     std::filesystem::rename(temporary, path);
 }
 
-// Time that passes only by the painter's own sleeps: the animation plays without delays.
-class TNoDelayClock : public TPainterClock {
-public:
-    uint32_t Now() override { return now_; }
-    void Sleep(int ms) override { now_ += uint32_t(std::max(ms, 0)); }
-
-private:
-    uint32_t now_ = 0;
-};
-
-// One play of the animation onto a logical screen that starts as `underlay`: the screen after
-// each frame.
-std::vector<TRGBAImage> PlayOnto(TGIFImage& gif, TColor underlay) {
-    TBitmap screen(gif.Width(), gif.Height(), TPixelFormat::pf32bit);
-    screen.Canvas().BrushColor = underlay;
-    screen.Canvas().FillRect(Rect(0, 0, gif.Width(), gif.Height()));
-    std::vector<TRGBAImage> shots;
-    gif.OnFramePainted = [&](void*) { shots.push_back(FromBitmap(screen)); };
-    TNoDelayClock clock;
-    SetPainterClock(&clock);
-    TGIFPainter* painter = nullptr;
-    try {
-        gif.StartPainter(painter, screen.Canvas(), dfTransparent | dfAnimate,
-                         Rect(0, 0, gif.Width(), gif.Height()));
-    } catch (...) {
-        SetPainterClock(nullptr);
-        gif.OnFramePainted = nullptr;
-        throw;
-    }
-    SetPainterClock(nullptr);
-    gif.OnFramePainted = nullptr;
-    return shots;
+// The frame's area cut out of the canvas composed after it.
+TRGBAImage FrameArea(const TBitmap& canvas, const TRect& area) {
+    TRGBAImage whole = FromBitmap(canvas);
+    TRGBAImage part{area.Width(), area.Height(), {}};
+    part.Pixels.resize(size_t(part.Width) * size_t(part.Height) * 4);
+    for (int y = 0; y < part.Height; ++y)
+        std::copy_n(whole.Pixels.data() + (size_t(area.Top + y) * size_t(whole.Width) + size_t(area.Left)) * 4,
+                    size_t(part.Width) * 4, part.Pixels.data() + size_t(y) * size_t(part.Width) * 4);
+    return part;
 }
 
-// The screen starts fully transparent: played over black and over white, a pixel that comes
-// out the same both times was drawn by a frame and is opaque, any other still shows the start.
-std::vector<TRGBAImage> Coalesce(TGIFImage& gif) {
-    std::vector<TRGBAImage> black = PlayOnto(gif, clBlack);
-    std::vector<TRGBAImage> white = PlayOnto(gif, clWhite);
-    const size_t n = std::min(black.size(), white.size());
-    black.resize(n);
-    for (size_t f = 0; f < n; ++f) {
-        std::vector<uint8_t>& a = black[f].Pixels;
-        const std::vector<uint8_t>& b = white[f].Pixels;
-        for (size_t i = 0; i + 3 < a.size(); i += 4) {
-            if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
-            a[i] = a[i + 1] = a[i + 2] = a[i + 3] = 0;
-        }
-    }
-    return black;
+// The picture's still as a bitmap: its pixels, decoded or drawn at its own size.
+TBitmap StillBitmap(const TGraphic& still) {
+    if (const TBitmap* bitmap = still.AsBitmap()) return *bitmap;
+    if (const TDeferredDecode* deferred = still.DeferredDecode()) return deferred->Bitmap();
+    TBitmap drawn;
+    drawn.Assign(still);
+    return drawn;
 }
 
 } // namespace
@@ -218,46 +185,42 @@ int FramesCommand(const std::vector<std::string>& args) {
     const std::string& file = positional[0];
     const std::filesystem::path folder = positional[1];
 
-    RegisterPlatformFormats();
-    RegisterGIFImage();
-    TPicture picture;
-    std::vector<TRGBAImage> frames;
-    try {
-        picture.LoadFromFile(file);
-        TGraphic* graphic = picture.Graphic();
-        if (auto* gif = dynamic_cast<TGIFImage*>(graphic); gif && coalesce) {
-            frames = Coalesce(*gif);
-        } else if (gif) {
-            for (int i = 0; i < gif->FrameCount(); ++i) frames.push_back(FromFrame(gif->Frame(i)));
-        } else if (graphic && !graphic->Empty()) {
-            TBitmap bitmap;
-            bitmap.Assign(*graphic);
-            frames.push_back(FromBitmap(bitmap));
-            if (auto* icon = dynamic_cast<TIcon*>(graphic)) ApplyMask(frames.back(), icon->MaskBitmap());
+    RegisterPictureFormats();
+    int written = 0;
+    // Each frame is made and written before the next: an animation of any length needs the
+    // memory of one frame and the animation's own cache.
+    auto write = [&](size_t index, const TRGBAImage& frame) {
+        if (frame.Width == 0 || frame.Height == 0) {
+            std::fprintf(stderr, "zapic-gif: frame %zu has no pixels; no file written for it\n", index);
+            return;
         }
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03zu.%s", index, format.c_str());
+        WriteFileAtomically(folder / name, format == "bmp" ? EncodeBMP(frame) : EncodePAM(frame));
+        std::printf("%s\n", (folder / name).string().c_str());
+        ++written;
+    };
+    try {
+        TOpenedPicture opened = OpenPicture(file);
         std::filesystem::create_directories(folder);
+        if (TAnimation* animation = opened.Animation.get()) {
+            // Without --coalesce a GIF's frames are written as stored, another format's as its
+            // area shows once the frame is drawn.
+            const TGIFImage* gif = coalesce ? nullptr : GIFOfAnimation(*animation);
+            for (int i = 0; i < animation->FrameCount(); ++i) {
+                if (gif)
+                    write(size_t(i), FromFrame(gif->Frame(i)));
+                else if (coalesce)
+                    write(size_t(i), FromBitmap(animation->Composed(i)));
+                else
+                    write(size_t(i), FrameArea(animation->Composed(i), animation->Frame(i).Area));
+            }
+        } else if (opened.Still && !opened.Still->Empty()) {
+            write(0, FromBitmap(StillBitmap(*opened.Still)));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zapic-gif: %s\n", e.what());
         return ExitFailed;
-    }
-
-    int written = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].Width == 0 || frames[i].Height == 0) {
-            std::fprintf(stderr, "zapic-gif: frame %zu has no pixels; no file written for it\n", i);
-            continue;
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%03zu.%s", i, format.c_str());
-        try {
-            WriteFileAtomically(folder / name,
-                                format == "bmp" ? EncodeBMP(frames[i]) : EncodePAM(frames[i]));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "zapic-gif: %s\n", e.what());
-            return ExitFailed;
-        }
-        std::printf("%s\n", (folder / name).string().c_str());
-        ++written;
     }
     if (written == 0) {
         std::fprintf(stderr, "zapic-gif: %s has no frames to write\n", file.c_str());

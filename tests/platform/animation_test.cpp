@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdlib>
 
 #include "animation_fixtures.h"
@@ -16,10 +18,11 @@ using namespace zapic::testing_util;
 
 namespace {
 
-std::unique_ptr<TAnimation> Open(const std::vector<uint8_t>& bytes, const char* name) {
-    const std::string path = TempPath(name);
-    WriteWholeFile(path, bytes.data(), bytes.size());
-    return OpenAnimation(path);
+// The animation of a WebP or PNG file's bytes, by their first bytes.
+std::unique_ptr<TAnimation> Open(const std::vector<uint8_t>& bytes, const char*) {
+    TPixelBlock block(bytes.begin(), bytes.end());
+    if (block.size() >= 4 && std::memcmp(block.data(), "RIFF", 4) == 0) return OpenWebPAnimation(std::move(block));
+    return OpenAPNGAnimation(std::move(block));
 }
 
 uint32_t Argb(const TBitmap& b, int x, int y) {
