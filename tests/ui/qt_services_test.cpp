@@ -88,6 +88,8 @@ TEST(QtServices, AFolderOpensOnlyWhereAProgramForFoldersIsNamed) {
     defaults.write("[Default Applications]\ninode/directory=folders.desktop\n");
     defaults.close();
     EXPECT_TRUE(DesktopHandles(QStringLiteral("inode/directory")));
+}
+
 // The platform's fixed failure texts in the program's language, with what follows them kept.
 TEST(QtServices, FailuresOfThePlatformSpeakTheProgramsLanguage) {
     const auto german = [](int number) {
