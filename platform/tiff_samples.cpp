@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/bitmap.h"
@@ -147,21 +148,22 @@ public:
             tileBytes_ = tiff.TIFFTileSize64(tif);
             tileRowBytes_ = tiff.TIFFTileRowSize64(tif);
             Allocate(tileBytes_);
-        } else if (l.separatePlanes) {
-            tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
-            rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, l.height);
-            stripRowBytes_ = rowBytes;
-            Allocate(tiff.TIFFVStripSize64(tif, rowsPerStrip_));
-        } else {
-            stripRowBytes_ = rowBytes;
-            Allocate(rowBytes);
+            return;
         }
+        tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
+        rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, l.height);
+        stripRowBytes_ = rowBytes;
+        // Whole strips when they are small (libtiff then inflates a strip in one call, with
+        // libdeflate); a picture in a few large strips of one plane goes a row at a time.
+        const uint64_t stripBytes = tiff.TIFFVStripSize64(tif, rowsPerStrip_);
+        scanlines_ = !l.separatePlanes && stripBytes > (uint64_t(16) << 20);
+        Allocate(scanlines_ ? rowBytes : stripBytes);
     }
 
     void ForEach(const TSegmentFn& fn) {
         if (l_.tiled) Tiles(fn);
-        else if (l_.separatePlanes) Strips(fn);
-        else Scanlines(fn);
+        else if (scanlines_) Scanlines(fn);
+        else Strips(fn);
     }
 
 private:
@@ -229,6 +231,7 @@ private:
     uint64_t limit_ = 0;
     uint64_t tileBytes_ = 0, tileRowBytes_ = 0, stripRowBytes_ = 0;
     uint32_t rowsPerStrip_ = 0;
+    bool scanlines_ = false;
     std::vector<std::vector<uint8_t>> buffers_;
 };
 
@@ -256,6 +259,58 @@ void FloatRange(TIFF* tif, const Layout& l, SegmentReader& reader, TDeepRowWrite
     });
     lowest = lo, highest = hi;
 }
+
+// 8- and 16-bit unsigned grey and RGB with nothing to do but the depth (no profile, no
+// premultiplied alpha): each sample goes to its byte through a table made by the same rounding
+// as the float road, a sample at a time.
+class DirectRows {
+public:
+    static bool Applies(const Layout& l) {
+        return l.kind.format == TSampleFormat::Unsigned && (l.kind.bits == 8 || l.kind.bits == 16) &&
+               l.pixels.palette.empty() && !l.pixels.colors && !(l.pixels.alpha && l.pixels.premultiplied) &&
+               l.pixels.model != TColorModel::CMYK;
+    }
+
+    DirectRows(const Layout& l, const TSampleScale& colour, const TSampleScale& alpha) : l_(l) {
+        const size_t levels = size_t(1) << l.kind.bits;
+        colour_.resize(levels);
+        alpha_.resize(levels);
+        for (size_t v = 0; v < levels; ++v) {
+            colour_[v] = UnitToByte(float(v) * float(colour.scale) + float(colour.offset));
+            alpha_[v] = UnitToByte(float(v) * float(alpha.scale) + float(alpha.offset));
+        }
+    }
+
+    void Write(const uint8_t* const* planes, uint32_t count, uint8_t* out) const {
+        if (l_.kind.bits == 8) Write<uint8_t>(planes, count, out);
+        else Write<uint16_t>(planes, count, out);
+    }
+
+private:
+    template <typename T>
+    void Write(const uint8_t* const* planes, uint32_t count, uint8_t* out) const {
+        const bool grey = l_.pixels.model == TColorModel::Grey, alpha = l_.pixels.alpha;
+        const int outStep = alpha ? 4 : 3;
+        const uint8_t* colour = colour_.data();
+        auto sample = [&](uint32_t i, int c) {
+            T v;
+            if (l_.separatePlanes) std::memcpy(&v, planes[c] + size_t(i) * sizeof(T), sizeof(T));
+            else std::memcpy(&v, planes[0] + (size_t(i) * l_.samplesPerPixel + size_t(c)) * sizeof(T), sizeof(T));
+            return v;
+        };
+        for (uint32_t i = 0; i < count; ++i, out += outStep) {
+            if (grey) {
+                out[0] = out[1] = out[2] = colour[sample(i, 0)];
+            } else {
+                out[0] = colour[sample(i, 2)], out[1] = colour[sample(i, 1)], out[2] = colour[sample(i, 0)];
+            }
+            if (alpha) out[3] = alpha_[sample(i, l_.colourSamples)];
+        }
+    }
+
+    const Layout& l_;
+    std::vector<uint8_t> colour_, alpha_;
+};
 
 } // namespace
 
@@ -295,6 +350,13 @@ void ReadTIFFSamples(TIFF* tif, const std::vector<uint8_t>& icc, const std::stri
     out = TBitmap(int(l.width), int(l.height), l.pixels.alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
     if (l.pixels.alpha) out.SetAlphaFormat(TAlphaFormat::afDefined);
     const int pixelBytes = l.pixels.alpha ? 4 : 3;
+    if (DirectRows::Applies(l)) {
+        const DirectRows direct(l, colour, alpha);
+        reader.ForEach([&](const uint8_t* const* planes, uint32_t x, uint32_t y, uint32_t count) {
+            direct.Write(planes, count, out.ScanLine(int(y)) + size_t(x) * size_t(pixelBytes));
+        });
+        return;
+    }
     float* values = writer.Input();
     const size_t channels = size_t(writer.Channels());
     reader.ForEach([&](const uint8_t* const* planes, uint32_t x, uint32_t y, uint32_t count) {
