@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zapic {
 
@@ -177,7 +178,8 @@ void THDRToSDR::ToDisplayLight(const double signal[3], double light[3]) const {
         break;
     }
     case THDRTransfer::Linear:
-        for (int c = 0; c < 3; ++c) light[c] = std::isnan(signal[c]) ? 0 : std::min(signal[c], peakNits_ / SDRWhiteNits);
+        for (int c = 0; c < 3; ++c)
+            light[c] = std::isnan(signal[c]) ? 0 : std::isinf(signal[c]) && signal[c] > 0 ? peakNits_ / SDRWhiteNits : signal[c];
         break;
     }
 }
@@ -220,10 +222,12 @@ void THDRToSDR::ConvertRow(float* rgb, int inStep, int count, uint8_t* out, int 
             r *= gain, g *= gain, b *= gain;
             break;
         }
-        case THDRTransfer::Linear:
+        case THDRTransfer::Linear: {
             // Not a number is no light; infinity is the peak.
-            r = r == r ? std::min(r, peak) : 0, g = g == g ? std::min(g, peak) : 0, b = b == b ? std::min(b, peak) : 0;
+            auto finite = [peak](float v) { return v == v ? (v <= std::numeric_limits<float>::max() ? v : peak) : 0.0f; };
+            r = finite(r), g = finite(g), b = finite(b);
             break;
+        }
         }
         const float m = std::max({r, g, b});
         if (m > knee) {
