@@ -1,6 +1,6 @@
 // Deep pictures against 8-bit ones of the same size through the same library and class: a
 // 6000 x 4000 TIFF of 16-bit samples against the same picture in 8 bits (uncompressed, and
-// Deflate with the horizontal predictor), and a 10-bit PQ AVIF with its light levels against
+// Deflate with the horizontal predictor), and a 10-bit PQ AVIF in BT.2020 (tone-mapped) against
 // an 8-bit sRGB AVIF. The goal: the deep picture takes at most 1.2 x the CPU time.
 #include <benchmark/benchmark.h>
 
@@ -93,12 +93,73 @@ void BM_EightBit_TIFFUncompressed(benchmark::State& state) { OpenTiff(state, Tif
 void BM_Zapic_TIFFDeflate(benchmark::State& state) { OpenTiff(state, Tiff(16, true)); }
 void BM_EightBit_TIFFDeflate(benchmark::State& state) { OpenTiff(state, Tiff(8, true)); }
 
+// The photo as an AVIF: 8-bit sRGB, or 10-bit PQ in BT.2020 (the photo's levels as PQ signals),
+// 4:2:0, the same quantiser.
+std::vector<uint8_t> AvifFile(bool hdr) {
+    const int depth = hdr ? 10 : 8;
+    avifImage* image = avifImageCreate(Width, Height, uint32_t(depth), AVIF_PIXEL_FORMAT_YUV420);
+    if (hdr) {
+        image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+        image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SMPTE2084;
+        image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
+    }
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.depth = uint32_t(depth);
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    avifRGBImageAllocatePixels(&rgb);
+    for (int y = 0; y < Height; ++y) {
+        const uint8_t* in = Picture().ScanLine(y);
+        for (int x = 0; x < Width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = in[3 * x + 2 - c];
+                if (hdr) reinterpret_cast<uint16_t*>(rgb.pixels + size_t(y) * rgb.rowBytes)[3 * x + c] = uint16_t(v * 1023 / 255);
+                else rgb.pixels[size_t(y) * rgb.rowBytes + size_t(3 * x + c)] = uint8_t(v);
+            }
+    }
+    avifImageRGBToYUV(image, &rgb);
+    avifRGBImageFreePixels(&rgb);
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->maxThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    encoder->minQuantizer = encoder->maxQuantizer = 24;
+    avifRWData out = AVIF_DATA_EMPTY;
+    if (avifEncoderWrite(encoder, image, &out) != AVIF_RESULT_OK) std::fprintf(stderr, "AVIF encoding failed\n");
+    std::vector<uint8_t> bytes(out.data, out.data + out.size);
+    avifRWDataFree(&out);
+    avifEncoderDestroy(encoder);
+    avifImageDestroy(image);
+    std::printf("file: AVIF, %s, %zu bytes\n", hdr ? "10 bits PQ" : "8 bits", bytes.size());
+    return bytes;
+}
+
+const std::vector<uint8_t>& Avif(bool hdr) {
+    static std::vector<uint8_t> files[2];
+    std::vector<uint8_t>& f = files[hdr];
+    if (f.empty()) f = AvifFile(hdr);
+    return f;
+}
+
+void OpenAvif(benchmark::State& state, const std::vector<uint8_t>& file) {
+    for (auto _ : state) {
+        TMemoryStream stream(file);
+        TAVIFImage avif;
+        avif.LoadFromStream(stream);
+        benchmark::DoNotOptimize(avif.Bitmap().Bits());
+    }
+}
+
+void BM_Zapic_AVIF(benchmark::State& state) { OpenAvif(state, Avif(true)); }
+void BM_EightBit_AVIF(benchmark::State& state) { OpenAvif(state, Avif(false)); }
+
 #define ZAPIC_DEEP_BENCH(fn) \
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5)
 ZAPIC_DEEP_BENCH(BM_EightBit_TIFFUncompressed);
 ZAPIC_DEEP_BENCH(BM_Zapic_TIFFUncompressed);
 ZAPIC_DEEP_BENCH(BM_EightBit_TIFFDeflate);
 ZAPIC_DEEP_BENCH(BM_Zapic_TIFFDeflate);
+ZAPIC_DEEP_BENCH(BM_EightBit_AVIF);
+ZAPIC_DEEP_BENCH(BM_Zapic_AVIF);
 
 } // namespace
 
@@ -106,7 +167,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("EightBit", "8-bit", {"TIFFUncompressed", "TIFFDeflate"});
+    reporter.PrintRatios("EightBit", "8-bit", {"TIFFUncompressed", "TIFFDeflate", "AVIF"});
     benchmark::Shutdown();
     return 0;
 }

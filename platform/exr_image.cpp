@@ -171,6 +171,7 @@ void TEXRImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     const size_t planeSize = size_t(width) * size_t(height);
     std::vector<std::vector<float>> planes(static_cast<size_t>(planeCount), std::vector<float>(planeSize));
     Decoder decoder(raw, part, *source);
+    std::vector<float> unused;
     auto decodeChunk = [&](const exr_chunk_info_t& chunk, int64_t left, int64_t top) {
         if (left < 0 || top < 0 || chunk.width <= 0 || chunk.height <= 0 || left + chunk.width > width ||
             top + chunk.height > height)
@@ -179,6 +180,9 @@ void TEXRImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         if (chunk.unpacked_size > uint64_t(std::min<int64_t>(DecoderMemoryCap(), std::max<int64_t>(int64_t(64) << 20, ours))))
             Fail("a block is larger than the picture");
         exr_decode_pipeline_t& p = decoder.Start(chunk);
+        // Every channel gets a place to go: OpenEXRCore 3.1's unpacking of some compressions
+        // writes through the pointer of a channel left out. Those not shown share a scratch plane.
+        unused.resize(size_t(chunk.width) * size_t(chunk.height));
         for (int16_t c = 0; c < p.channel_count; ++c) {
             exr_coding_channel_info_t& ch = p.channels[c];
             int plane = -1;
@@ -186,13 +190,18 @@ void TEXRImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             else if (c == chosen.green) plane = 1;
             else if (c == chosen.blue) plane = 2;
             else if (c == chosen.alpha) plane = planeCount - 1;
-            if (plane < 0 || ch.height == 0) {
+            if (ch.height == 0 || ch.width == 0) {
                 ch.decode_to_ptr = nullptr;
                 continue;
             }
-            ch.decode_to_ptr = reinterpret_cast<uint8_t*>(planes[size_t(plane)].data() + size_t(top) * size_t(width) + size_t(left));
+            if (plane < 0) {
+                ch.decode_to_ptr = reinterpret_cast<uint8_t*>(unused.data());
+                ch.user_line_stride = int32_t(size_t(chunk.width) * sizeof(float));
+            } else {
+                ch.decode_to_ptr = reinterpret_cast<uint8_t*>(planes[size_t(plane)].data() + size_t(top) * size_t(width) + size_t(left));
+                ch.user_line_stride = int32_t(size_t(width) * sizeof(float));
+            }
             ch.user_pixel_stride = int32_t(sizeof(float));
-            ch.user_line_stride = int32_t(size_t(width) * sizeof(float));
             ch.user_data_type = EXR_PIXEL_FLOAT;
             ch.user_bytes_per_element = sizeof(float);
         }

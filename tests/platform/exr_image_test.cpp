@@ -138,6 +138,10 @@ TEST(EXRImage, ChannelsStoragesAndCompressions) {
         {"a layer among others", [](ExrPicture& p) {
              p.channels = {"diffuse.B", "diffuse.G", "diffuse.R", "normal.X", "Z"};
          }},
+        // OpenEXRCore 3.1 writes through a null pointer for a channel left out of some blocks.
+        {"a channel more, B44 (lossy)", [](ExrPicture& p) {
+             p.channels = {"B", "E", "G", "R"}, p.compression = Imf::B44_COMPRESSION;
+         }, false, false, true},
         {"RGB half, B44 (lossy)", [](ExrPicture& p) { p.compression = Imf::B44_COMPRESSION, p.width = 16, p.height = 8; },
          false, false, true},
         {"RGB float, DWAA (lossy)", [](ExrPicture& p) { p.compression = Imf::DWAA_COMPRESSION, p.type = Imf::FLOAT; },
