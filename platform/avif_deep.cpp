@@ -45,6 +45,97 @@ avifResult ConvertByLibavif(const avifImage* image, TDeepRGBConverter& converter
     return AVIF_RESULT_OK;
 }
 
+// Kr and Kb of the matrices converted here, as libavif 0.11 takes them (unspecified: BT.709).
+bool LumaWeights(int matrix, float& kr, float& kb) {
+    switch (matrix) {
+    case AVIF_MATRIX_COEFFICIENTS_BT709:
+    case AVIF_MATRIX_COEFFICIENTS_UNSPECIFIED: kr = 0.2126f, kb = 0.0722f; return true;
+    case AVIF_MATRIX_COEFFICIENTS_FCC: kr = 0.30f, kb = 0.11f; return true;
+    case AVIF_MATRIX_COEFFICIENTS_BT470BG:
+    case AVIF_MATRIX_COEFFICIENTS_BT601: kr = 0.299f, kb = 0.114f; return true;
+    case AVIF_MATRIX_COEFFICIENTS_SMPTE240: kr = 0.212f, kb = 0.087f; return true;
+    case AVIF_MATRIX_COEFFICIENTS_BT2020_NCL: kr = 0.2627f, kb = 0.0593f; return true;
+    default: return false;
+    }
+}
+
+// YUV to RGB signals for the common matrices, a row at a time and straight into the display
+// step: libavif's own conversion to 16 bits is a general per-pixel path, slower than decoding.
+// Chroma is upsampled as libavif's built-in filter does (the nearest sample 3/4, the next 1/4,
+// in each direction it is subsampled).
+template <typename Sample>
+void ConvertRows(const avifImage* image, float kr, float kb, TDeepRGBConverter& converter, TBitmap& bitmap) {
+    const int width = int(image->width), height = int(image->height);
+    const bool identity = image->matrixCoefficients == AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+    const bool mono = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400 || !image->yuvPlanes[AVIF_CHAN_U] ||
+                      !image->yuvPlanes[AVIF_CHAN_V];
+    const int shiftX = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV444 ? 0 : 1;
+    const int shiftY = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV420 ? 1 : 0;
+    const int chromaWidth = (width + shiftX) >> shiftX, chromaHeight = (height + shiftY) >> shiftY;
+    const float top = float((1 << image->depth) - 1), unit = float(1 << (image->depth - 8));
+    const bool full = image->yuvRange == AVIF_RANGE_FULL;
+    const float yOffset = full ? 0 : 16 * unit, yScale = full ? 1 / top : 1 / (219 * unit);
+    const float cOffset = identity ? (full ? 0 : 16 * unit) : (full ? float(1 << (image->depth - 1)) : 128 * unit);
+    const float cScale = identity ? yScale : (full ? 1 / top : 1 / (224 * unit));
+    const float kg = 1 - kr - kb;
+    const float crR = 2 * (1 - kr), cbB = 2 * (1 - kb), cbG = 2 * kb * (1 - kb) / kg, crG = 2 * kr * (1 - kr) / kg;
+    auto row = [&](int plane, int y) {
+        return reinterpret_cast<const Sample*>(image->yuvPlanes[plane] + size_t(y) * image->yuvRowBytes[plane]);
+    };
+    const size_t across = static_cast<size_t>(width), chromaAcross = static_cast<size_t>(chromaWidth);
+    std::vector<float> rgb(across * 3), u(across), v(across), mixedU(chromaAcross), mixedV(chromaAcross);
+    std::vector<uint16_t> alphaRow(image->alphaPlane ? size_t(width) : 0);
+    for (int y = 0; y < height; ++y) {
+        if (!mono) {
+            // Vertically: the nearest chroma row and the next one towards this row.
+            const int cy = y >> shiftY;
+            const int other = shiftY ? std::clamp(cy + ((y & 1) ? 1 : -1), 0, chromaHeight - 1) : cy;
+            const Sample *u0 = row(AVIF_CHAN_U, cy), *u1 = row(AVIF_CHAN_U, other);
+            const Sample *v0 = row(AVIF_CHAN_V, cy), *v1 = row(AVIF_CHAN_V, other);
+            const float near = shiftY ? 0.75f : 1.0f, far = 1 - near;
+            for (int x = 0; x < chromaWidth; ++x) {
+                mixedU[size_t(x)] = (near * float(u0[x]) + far * float(u1[x]) - cOffset) * cScale;
+                mixedV[size_t(x)] = (near * float(v0[x]) + far * float(v1[x]) - cOffset) * cScale;
+            }
+            if (shiftX) {
+                for (int x = 0; x < width; ++x) {
+                    const int cx = x >> 1, next = std::clamp(cx + ((x & 1) ? 1 : -1), 0, chromaWidth - 1);
+                    u[size_t(x)] = 0.75f * mixedU[size_t(cx)] + 0.25f * mixedU[size_t(next)];
+                    v[size_t(x)] = 0.75f * mixedV[size_t(cx)] + 0.25f * mixedV[size_t(next)];
+                }
+            } else {
+                std::copy(mixedU.begin(), mixedU.end(), u.begin());
+                std::copy(mixedV.begin(), mixedV.end(), v.begin());
+            }
+        }
+        const Sample* ys = row(AVIF_CHAN_Y, y);
+        float* out = rgb.data();
+        if (identity) {
+            for (int x = 0; x < width; ++x, out += 3) {
+                const float g = (float(ys[x]) - yOffset) * yScale;
+                out[0] = mono ? g : v[size_t(x)], out[1] = g, out[2] = mono ? g : u[size_t(x)];
+            }
+        } else {
+            for (int x = 0; x < width; ++x, out += 3) {
+                const float l = (float(ys[x]) - yOffset) * yScale;
+                const float cb = mono ? 0 : u[size_t(x)], cr = mono ? 0 : v[size_t(x)];
+                out[0] = l + crR * cr, out[1] = l - cbG * cb - crG * cr, out[2] = l + cbB * cb;
+            }
+        }
+        const uint16_t* alpha = nullptr;
+        if (image->alphaPlane) {
+            const auto* a = reinterpret_cast<const Sample*>(image->alphaPlane + size_t(y) * image->alphaRowBytes);
+            std::copy(a, a + width, alphaRow.begin());
+            alpha = alphaRow.data();
+            if (image->alphaPremultiplied)
+                for (int x = 0; x < width; ++x)
+                    if (alpha[x] > 0 && alpha[x] < top)
+                        for (int c = 0; c < 3; ++c) rgb[size_t(3 * x + c)] = std::min(rgb[size_t(3 * x + c)] * top / alpha[x], 1.0f);
+        }
+        converter.ConvertSignals(rgb.data(), alpha, int(top), bitmap.ScanLine(y));
+    }
+}
+
 using Matrix = std::array<double, 9>;
 
 Matrix Inverse(const Matrix& m) {
@@ -174,6 +265,14 @@ avifResult ConvertOurselves(const avifImage* image, const TSampleColours& colour
 avifResult ConvertDeepAVIF(const avifImage* image, const TSampleColours& colours, TBitmap& bitmap) {
     const bool alpha = bitmap.PixelFormat() == TPixelFormat::pf32bit;
     TDeepRGBConverter converter(colours, alpha, false, int(image->width));
+    float kr = 0, kb = 0;
+    const bool identity = image->matrixCoefficients == AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+    if (image->yuvPlanes[AVIF_CHAN_Y] && image->depth >= 8 && image->depth <= 16 &&
+        image->yuvFormat != AVIF_PIXEL_FORMAT_NONE && (identity || LumaWeights(int(image->matrixCoefficients), kr, kb))) {
+        if (image->depth == 8) ConvertRows<uint8_t>(image, kr, kb, converter, bitmap);
+        else ConvertRows<uint16_t>(image, kr, kb, converter, bitmap);
+        return AVIF_RESULT_OK;
+    }
     const avifResult r = ConvertByLibavif(image, converter, alpha, bitmap);
     if (r != AVIF_RESULT_REFORMAT_FAILED) return r;
     return ConvertOurselves(image, colours, alpha, bitmap);

@@ -71,6 +71,25 @@ void TDeepRGBConverter::ConvertRow(const uint16_t* in, uint8_t* out) {
     }
 }
 
+void TDeepRGBConverter::ConvertSignals(float* rgb, const uint16_t* alpha, int alphaMax, uint8_t* out) {
+    const int step = alpha_ ? 4 : 3;
+    if (alpha_) {
+        const uint32_t top = uint32_t(std::max(alphaMax, 1));
+        for (int x = 0; x < width_; ++x)
+            out[4 * x + 3] = alpha ? uint8_t((std::min<uint32_t>(alpha[x], top) * 255 + top / 2) / top) : 255;
+    }
+    auto word = [](float v) { return v > 0 ? (v < 1 ? uint16_t(v * 65535 + 0.5f) : uint16_t(65535)) : uint16_t(0); };
+    auto byte = [](float v) { return v > 0 ? (v < 1 ? uint8_t(v * 255 + 0.5f) : uint8_t(255)) : uint8_t(0); };
+    if (hdr_) {
+        hdr_->ConvertRow(rgb, 3, width_, out, step);
+    } else if (profile_) {
+        for (size_t i = 0; i < size_t(width_) * 3; ++i) words_[i] = word(rgb[i]);
+        profile_->Convert(words_.data(), out, width_, alpha_);
+    } else {
+        for (int x = 0; x < width_; ++x, out += step, rgb += 3) out[0] = byte(rgb[2]), out[1] = byte(rgb[1]), out[2] = byte(rgb[0]);
+    }
+}
+
 namespace {
 
 uint32_t BE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }

@@ -33,6 +33,9 @@ public:
 
     // One row to blue, green, red (and straight alpha) bytes.
     void ConvertRow(const uint16_t* in, uint8_t* out);
+    // The same from floats of 0..1 (red, green and blue, straight), with alpha of 0..alphaMax in
+    // a row of its own, or none (opaque). The floats are used as scratch.
+    void ConvertSignals(float* rgb, const uint16_t* alpha, int alphaMax, uint8_t* out);
 
 private:
     bool alpha_, premultiplied_;

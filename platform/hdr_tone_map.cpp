@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zapic {
 
 namespace {
@@ -140,10 +144,18 @@ THDRToSDR::THDRToSDR(const THDRSource& source)
     kneeRelative_ = float(curve_.KneeNits() / SDRWhiteNits);
     peakRelative_ = float(peakNits_ / SDRWhiteNits);
     if (source.transfer != THDRTransfer::Linear) {
-        signalTable_.resize(65536);
+        signalTable_.resize(TableSteps + 1);
         for (size_t i = 0; i < signalTable_.size(); ++i) {
-            const double s = double(i) / 65535;
+            const double s = double(i) / TableSteps;
             signalTable_[i] = float(source.transfer == THDRTransfer::PQ ? PQToNits(s) / SDRWhiteNits : HLGToScene(s));
+        }
+    }
+    if (source.transfer == THDRTransfer::PQ) {
+        // PQ is monotonic: the brightest channel's signal says the ratio.
+        pqRatio_.resize(TableSteps + 1);
+        for (int i = 0; i <= TableSteps; ++i) {
+            const double nits = PQToNits(double(i) / TableSteps);
+            pqRatio_[size_t(i)] = nits > 0 ? float(curve_.Map(nits) / nits) : 1.0f;
         }
     }
     if (source.transfer == THDRTransfer::HLG) {
@@ -158,9 +170,11 @@ THDRToSDR::THDRToSDR(const THDRSource& source)
         const double m = kneeRelative_ + (double(peakRelative_) - kneeRelative_) * i / TableSteps;
         ratioTable_[size_t(i)] = m > 0 ? float(curve_.Map(m * SDRWhiteNits) / SDRWhiteNits / m) : 1.0f;
     }
-    encodeTable_.resize(65536);
-    for (size_t i = 0; i < encodeTable_.size(); ++i)
-        encodeTable_[i] = uint8_t(std::lround(EncodeSRGB(double(i) / 65535) * 255));
+    encodeTable_.resize(TableSteps + 1);
+    for (int i = 0; i <= TableSteps; ++i) {
+        const double root = double(i) / TableSteps;
+        encodeTable_[size_t(i)] = uint8_t(std::lround(EncodeSRGB(root * root) * 255));
+    }
 }
 
 void THDRToSDR::ToDisplayLight(const double signal[3], double light[3]) const {
@@ -196,57 +210,82 @@ void THDRToSDR::ConvertExact(const double signal[3], double srgb[3]) const {
     for (int c = 0; c < 3; ++c) srgb[c] = EncodeSRGB(out[size_t(c)]);
 }
 
-void THDRToSDR::ConvertRow(float* rgb, int inStep, int count, uint8_t* out, int outStep) const {
-    const float* table = signalTable_.data();
-    auto signalIndex = [](float s) { return s > 0 ? (s < 1 ? size_t(s * 65535 + 0.5f) : size_t(65535)) : size_t(0); };
+namespace {
+
+// x within 0..1 (not a number: 0), without a branch: the row loops are bound by mispredicted
+// jumps otherwise, as colours near the gamut's edge fall on either side.
+inline float Unit(float x) {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_setzero_ps()), _mm_set_ss(1.0f)));
+#else
+    return x > 0 ? (x < 1 ? x : 1) : 0;
+#endif
+}
+
+// A table of TableSteps + 1 values over 0..1, read between its entries; outside 0..1 its ends.
+inline float Interpolate(const float* table, float x) {
+    const float t = Unit(x) * float(TableSteps);
+    const int k = std::min(int(t), TableSteps - 1);
+    return table[k] + (table[k + 1] - table[k]) * (t - float(k));
+}
+
+// The entry of a table of TableSteps + 1 values over 0..1 nearest to x, clamped.
+inline int Nearest(float x) { return int(Unit(x) * float(TableSteps) + 0.5f); }
+
+} // namespace
+
+template <THDRTransfer Transfer>
+void THDRToSDR::Rows(float* rgb, int inStep, int count, uint8_t* out, int outStep) const {
+    const float* signal = signalTable_.data();
+    const float* pqRatio = pqRatio_.data();
+    const float* gainTable = hlgGain_.data();
+    const float* ratios = ratioTable_.data();
+    const uint8_t* encode = encodeTable_.data();
     float lum[3] = {0, 0, 0};
-    if (source_.transfer == THDRTransfer::HLG) {
+    if (Transfer == THDRTransfer::HLG) {
         const Matrix toXYZ = RGBToXYZ(source_.primaries);
         for (int c = 0; c < 3; ++c) lum[c] = float(toXYZ[size_t(3 + c)]);
     }
     const float knee = kneeRelative_, peak = peakRelative_;
-    const float ratioStep = TableSteps / std::max(peak - knee, 1e-6f);
-    const float* m9 = matrixF_.data();
+    const float span = std::max(peak - knee, 1e-6f);
+    // In locals: the output bytes may alias anything, which would reload every member per pixel.
+    const float m0 = matrixF_[0], m1 = matrixF_[1], m2 = matrixF_[2], m3 = matrixF_[3], m4 = matrixF_[4],
+                m5 = matrixF_[5], m6 = matrixF_[6], m7 = matrixF_[7], m8 = matrixF_[8];
     for (int i = 0; i < count; ++i, rgb += inStep, out += outStep) {
         float r = rgb[0], g = rgb[1], b = rgb[2];
-        switch (source_.transfer) {
-        case THDRTransfer::PQ:
-            r = table[signalIndex(r)], g = table[signalIndex(g)], b = table[signalIndex(b)];
-            break;
-        case THDRTransfer::HLG: {
-            r = table[signalIndex(r)], g = table[signalIndex(g)], b = table[signalIndex(b)];
-            const float ys = std::max(lum[0] * r + lum[1] * g + lum[2] * b, 0.0f);
-            const float t = std::min(std::sqrt(ys), 1.0f) * TableSteps;
-            const int k = std::min(int(t), TableSteps - 1);
-            const float gain = hlgGain_[size_t(k)] + (hlgGain_[size_t(k + 1)] - hlgGain_[size_t(k)]) * (t - float(k));
-            r *= gain, g *= gain, b *= gain;
-            break;
-        }
-        case THDRTransfer::Linear: {
-            // Not a number is no light; infinity is the peak.
-            auto finite = [peak](float v) { return v == v ? (v <= std::numeric_limits<float>::max() ? v : peak) : 0.0f; };
-            r = finite(r), g = finite(g), b = finite(b);
-            break;
-        }
-        }
-        const float m = std::max({r, g, b});
-        if (m > knee) {
-            float scale;
-            if (m >= peak) {
-                scale = 1 / m;
+        if (Transfer == THDRTransfer::PQ) {
+            const float scale = Interpolate(pqRatio, std::max({r, g, b}));
+            r = signal[Nearest(r)] * scale, g = signal[Nearest(g)] * scale, b = signal[Nearest(b)] * scale;
+        } else {
+            if (Transfer == THDRTransfer::Linear) {
+                // Not a number is no light; infinity is the peak.
+                auto finite = [peak](float v) { return v == v ? (v <= std::numeric_limits<float>::max() ? v : peak) : 0.0f; };
+                r = finite(r), g = finite(g), b = finite(b);
             } else {
-                const float t = (m - knee) * ratioStep;
-                const int k = std::min(int(t), TableSteps - 1);
-                scale = ratioTable_[size_t(k)] + (ratioTable_[size_t(k + 1)] - ratioTable_[size_t(k)]) * (t - float(k));
+                r = signal[Nearest(r)], g = signal[Nearest(g)], b = signal[Nearest(b)];
+                const float gain = Interpolate(gainTable, std::sqrt(std::max(lum[0] * r + lum[1] * g + lum[2] * b, 0.0f)));
+                r *= gain, g *= gain, b *= gain;
             }
-            r *= scale, g *= scale, b *= scale;
+            const float m = std::max({r, g, b});
+            if (m > knee) {
+                const float scale = m >= peak ? 1 / m : Interpolate(ratios, (m - knee) / span);
+                r *= scale, g *= scale, b *= scale;
+            }
         }
-        const float sr = m9[0] * r + m9[1] * g + m9[2] * b;
-        const float sg = m9[3] * r + m9[4] * g + m9[5] * b;
-        const float sb = m9[6] * r + m9[7] * g + m9[8] * b;
-        out[0] = encodeTable_[signalIndex(sb)];
-        out[1] = encodeTable_[signalIndex(sg)];
-        out[2] = encodeTable_[signalIndex(sr)];
+        // Encoded through the square root of the light, which spreads the table's steps where the
+        // sRGB curve is steep.
+        auto encoded = [encode](float light) { return encode[Nearest(std::sqrt(Unit(light)))]; };
+        const uint8_t blue = encoded(m6 * r + m7 * g + m8 * b), green = encoded(m3 * r + m4 * g + m5 * b),
+                      red = encoded(m0 * r + m1 * g + m2 * b);
+        out[0] = blue, out[1] = green, out[2] = red;
+    }
+}
+
+void THDRToSDR::ConvertRow(float* rgb, int inStep, int count, uint8_t* out, int outStep) const {
+    switch (source_.transfer) {
+    case THDRTransfer::PQ: Rows<THDRTransfer::PQ>(rgb, inStep, count, out, outStep); break;
+    case THDRTransfer::HLG: Rows<THDRTransfer::HLG>(rgb, inStep, count, out, outStep); break;
+    case THDRTransfer::Linear: Rows<THDRTransfer::Linear>(rgb, inStep, count, out, outStep); break;
     }
 }
 

@@ -91,6 +91,8 @@ public:
 private:
     // Display light relative to SDR white, in the source primaries.
     void ToDisplayLight(const double signal[3], double light[3]) const;
+    template <THDRTransfer Transfer>
+    void Rows(float* rgb, int inStep, int count, uint8_t* out, int outStep) const;
 
     THDRSource source_;
     double peakNits_;
@@ -98,13 +100,17 @@ private:
     std::array<double, 9> matrix_;
     std::array<float, 9> matrixF_;
     float kneeRelative_, peakRelative_;
-    // Signal (0..1 in 4096 steps) to relative light for PQ, to scene light for HLG.
+    // Tables of 4096 steps, small enough to stay in the first cache. Signal to relative light for
+    // PQ, to scene light for HLG (the nearest of 4096 signal steps: finer than 12-bit PQ).
     std::vector<float> signalTable_;
-    // HLG: the OOTF's gain as a function of the square root of scene luminance.
+    // PQ: the ratio EETF / light as a function of the brightest channel's signal (4096 steps,
+    // read between them).
+    std::vector<float> pqRatio_;
+    // HLG: the OOTF's gain as a function of the square root of scene luminance (4096 steps).
     std::vector<float> hlgGain_;
-    // The ratio EETF(m) / m from the knee to the peak (relative light, 4096 steps).
+    // HLG and linear light: the ratio EETF(m) / m from the knee to the peak (4096 steps).
     std::vector<float> ratioTable_;
-    // Linear sRGB of 0..1 in 65536 steps to the encoded byte.
+    // The square root of linear sRGB of 0..1 to the encoded byte.
     std::vector<uint8_t> encodeTable_;
 };
 

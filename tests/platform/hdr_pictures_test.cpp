@@ -151,6 +151,79 @@ TEST(HDRPictures, AVIFOfEveryMatrixIsToneMapped) {
     }
 }
 
+TEST(HDRPictures, DeepAVIFConvertsAsLibavifDoes) {
+    // YUV to RGB is done here for deep pictures; libavif's own conversion of the same decoded
+    // planes is the reference: subsampled chroma, limited range, the matrices.
+    struct Case {
+        const char* what;
+        avifPixelFormat format;
+        avifRange range;
+        avifMatrixCoefficients matrix;
+        int depth;
+    };
+    const Case cases[] = {
+        {"4:2:0, BT.709, full range", AVIF_PIXEL_FORMAT_YUV420, AVIF_RANGE_FULL, AVIF_MATRIX_COEFFICIENTS_BT709, 10},
+        {"4:2:0, BT.601, limited range", AVIF_PIXEL_FORMAT_YUV420, AVIF_RANGE_LIMITED, AVIF_MATRIX_COEFFICIENTS_BT601, 10},
+        {"4:2:2, BT.2020, 12 bits", AVIF_PIXEL_FORMAT_YUV422, AVIF_RANGE_FULL, AVIF_MATRIX_COEFFICIENTS_BT2020_NCL, 12},
+        {"4:0:0, limited range", AVIF_PIXEL_FORMAT_YUV400, AVIF_RANGE_LIMITED, AVIF_MATRIX_COEFFICIENTS_BT601, 10},
+        {"4:4:4, identity", AVIF_PIXEL_FORMAT_YUV444, AVIF_RANGE_FULL, AVIF_MATRIX_COEFFICIENTS_IDENTITY, 10},
+    };
+    const int w = 37, h = 23; // odd sizes: the last chroma sample covers one pixel
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        avifImage* image = avifImageCreate(w, h, uint32_t(c.depth), c.format);
+        image->yuvRange = c.range;
+        image->matrixCoefficients = c.matrix;
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.depth = uint32_t(c.depth);
+        avifRGBImageAllocatePixels(&rgb);
+        const int top = (1 << c.depth) - 1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto* px = reinterpret_cast<uint16_t*>(rgb.pixels + size_t(y) * rgb.rowBytes) + 4 * x;
+                px[0] = uint16_t(x * top / (w - 1)), px[1] = uint16_t(y * top / (h - 1));
+                px[2] = uint16_t(((x * 7 + y * 13) % 17) * top / 16), px[3] = uint16_t(top);
+            }
+        ASSERT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
+        avifRGBImageFreePixels(&rgb);
+        avifEncoder* encoder = avifEncoderCreate();
+        encoder->speed = AVIF_SPEED_FASTEST;
+        encoder->minQuantizer = encoder->maxQuantizer = 20;
+        avifRWData out = AVIF_DATA_EMPTY;
+        ASSERT_EQ(avifEncoderWrite(encoder, image, &out), AVIF_RESULT_OK);
+        const std::vector<uint8_t> file(out.data, out.data + out.size);
+        avifRWDataFree(&out);
+        avifEncoderDestroy(encoder);
+        avifImageDestroy(image);
+
+        avifDecoder* decoder = avifDecoderCreate();
+        avifImage* decoded = avifImageCreateEmpty();
+        ASSERT_EQ(avifDecoderReadMemory(decoder, decoded, file.data(), file.size()), AVIF_RESULT_OK);
+        avifRGBImage reference;
+        avifRGBImageSetDefaults(&reference, decoded);
+        reference.depth = 16;
+        reference.format = AVIF_RGB_FORMAT_RGB;
+        reference.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
+        avifRGBImageAllocatePixels(&reference);
+        ASSERT_EQ(avifImageYUVToRGB(decoded, &reference), AVIF_RESULT_OK);
+        TAVIFImage avif;
+        Load(avif, file);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto* px = reinterpret_cast<const uint16_t*>(reference.pixels + size_t(y) * reference.rowBytes) + 3 * x;
+                const RGB8 got = PixelAt(avif.Bitmap(), x, y);
+                const int want[3] = {int(std::lround(px[0] / 257.0)), int(std::lround(px[1] / 257.0)), int(std::lround(px[2] / 257.0))};
+                worst = std::max({worst, std::abs(got.r - want[0]), std::abs(got.g - want[1]), std::abs(got.b - want[2])});
+            }
+        EXPECT_LE(worst, 1);
+        avifRGBImageFreePixels(&reference);
+        avifImageDestroy(decoded);
+        avifDecoderDestroy(decoder);
+    }
+}
+
 TEST(HDRPictures, TwelveBitColoursConvertAtSixteenBits) {
     // SDR Display P3 in 12 bits: by the published P3 to sRGB matrix, with no 8-bit step between.
     TAVIFImage avif;
