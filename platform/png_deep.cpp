@@ -18,7 +18,10 @@ TPNGColourChunks ReadPNGColourChunks(const uint8_t* data, size_t size) {
     double cll = 0, mastering = 0;
     for (size_t at = 8; size >= 12 && at <= size - 12;) {
         const uint32_t length = BE32(data + at);
-        if (length > size - at - 12) break;
+        if (length > size - at - 12) {
+            c.cutShort = std::memcmp(data + at + 4, "IDAT", 4) != 0;
+            break;
+        }
         const uint8_t* type = data + at + 4;
         const uint8_t* body = data + at + 8;
         if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;

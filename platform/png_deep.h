@@ -15,6 +15,9 @@ namespace zapic {
 class TBitmap;
 
 struct TPNGColourChunks {
+    // A chunk before the pixels claims more bytes than the file has left: libpng would allocate
+    // what it claims (up to 2 GiB) before finding the file too short.
+    bool cutShort = false;
     bool cicp = false;
     int primaries = 2, transfer = 2;
     bool fullRange = true;

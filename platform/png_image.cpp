@@ -75,6 +75,8 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         auto be32 = [](const uint8_t* p) { return int64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
         CheckDecodeSize("PNG", be32(data + 16), be32(data + 20), 24);
     }
+    const TPNGColourChunks chunks = ReadPNGColourChunks(data, size);
+    if (chunks.cutShort) throw EInvalidGraphic("PNG image is not valid: the file ends too early");
     auto r = std::make_unique<Reader>();
     r->data = data;
     r->size = size;
@@ -102,7 +104,6 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
 
         // Colours stated by cICP, or 16 bits in a profile's colours: 16 bits until the display
         // step (png_deep.h).
-        const TPNGColourChunks chunks = ReadPNGColourChunks(data, size);
         deep = chunks.cicp || (depth == 16 && !r->icc.empty());
         if (deep) {
             r->deep = std::make_unique<TDeepPNGReader>();
