@@ -9,13 +9,16 @@
 #include <vector>
 
 #include <lcms2.h>
+#include <unistd.h>
 
 #include "platform/bitmap.h"
 
 namespace zapic::testing_util {
 
+// A folder of this process's own: CTest runs the tests of one binary as processes side by side,
+// and fixtures written under one name would otherwise be read back half written by another.
 inline std::string TempPath(const std::string& name) {
-    auto dir = std::filesystem::path(testing::TempDir()) / "zapic_picture_formats";
+    auto dir = std::filesystem::path(testing::TempDir()) / ("zapic_picture_formats-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
