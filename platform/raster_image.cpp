@@ -89,10 +89,19 @@ void TRasterImage::LoadFromStream(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
     if (size <= 0) throw EInvalidGraphic(FormatName() + " image is empty");
     if (size > TBitmapLimits::MaxPixelBytes) throw EOutOfResources(FormatName() + " file is too large");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    stream.ReadBuffer(bytes.data(), size);
     TBitmap decoded;
-    Decode(bytes.data(), bytes.size(), decoded);
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        // Bytes in memory already are decoded where they are: a deep picture's file is as
+        // large as its bitmap or larger, and a copy would be that much fresh memory more.
+        const int64_t at = memory->Position();
+        Decode(memory->Memory() + at, size_t(size), decoded);
+        memory->Seek(size, TSeekOrigin::soCurrent);
+    } else {
+        // Not zeroed first: the pages are touched once, by the read.
+        TPixelBlock bytes(static_cast<size_t>(size));
+        stream.ReadBuffer(bytes.data(), size);
+        Decode(bytes.data(), bytes.size(), decoded);
+    }
     Decoded();
     bitmap_ = std::move(decoded);
     Changed();
