@@ -10,7 +10,7 @@ PACKAGES = build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
            qt6-base-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs libsane-dev sane-utils \
            libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libcanberra-dev libturbojpeg0-dev libexif-dev \
            liblcms2-dev libwebp-dev libtiff-dev libjxl-dev \
-           libavif-dev libheif-dev librsvg2-dev libimagequant-dev \
+           libavif-dev libheif-dev librsvg2-dev libimagequant-dev libopenexr-dev \
            xvfb xauth x11-apps x11-utils openbox xdotool xclip imagemagick xdg-utils desktop-file-utils \
            libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend gifsicle valgrind fonts-dejavu-core \
            pandoc librsvg2-bin appstream bash-completion dpkg-dev file lintian

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/avif_deep.h"
 #include "platform/avif_library.h"
 #include "platform/color_profile.h"
 #include "platform/decode_finish.h"
@@ -84,6 +85,15 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     CheckSize(maxPixels, image->width, image->height, alpha ? 32 : 24);
 
     TBitmap bitmap(int(image->width), int(image->height), alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+    // Deeper than 8 bits, or high dynamic range: 16 bits until the display step (avif_deep.h).
+    const bool deep = image->depth > 8 || IsHDRTransfer(image->transferCharacteristics);
+    if (deep) {
+        TSampleColours colours{{}, image->colorPrimaries, image->transferCharacteristics, ContainerPeakNits(data, size)};
+        if (image->icc.size > 0 && image->icc.size <= MaxMetadataBytes)
+            colours.icc.assign(image->icc.data, image->icc.data + image->icc.size);
+        r = ConvertDeepAVIF(image, colours, bitmap);
+        if (r != AVIF_RESULT_OK) Fail("converted", r, d->diag);
+    }
     avifRGBImage rgb;
     avif.avifRGBImageSetDefaults(&rgb, image);
     rgb.depth = 8;
@@ -93,9 +103,9 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
     // over afterwards in place instead of going through a second buffer.
     rgb.pixels = bitmap.Bits();
     rgb.rowBytes = uint32_t(bitmap.RowBytes());
-    r = avif.avifImageYUVToRGB(image, &rgb);
+    if (!deep) r = avif.avifImageYUVToRGB(image, &rgb);
     if (r != AVIF_RESULT_OK) Fail("converted", r, d->diag);
-    {
+    if (!deep) {
         std::vector<uint8_t> swap(size_t(bitmap.RowBytes()));
         uint8_t* bits = bitmap.Bits();
         const size_t stride = size_t(bitmap.RowBytes());
@@ -127,8 +137,9 @@ void DecodeAVIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
         icc.assign(image->icc.data, image->icc.data + image->icc.size);
     else
         icc.clear();
-    finish.colors = !icc.empty() ? TColorConverter::FromICC(icc.data(), icc.size())
-                                 : TColorConverter::FromCICP(image->colorPrimaries, image->transferCharacteristics);
+    if (!deep)
+        finish.colors = !icc.empty() ? TColorConverter::FromICC(icc.data(), icc.size())
+                                     : TColorConverter::FromCICP(image->colorPrimaries, image->transferCharacteristics);
     if (alpha) bitmap.SetAlphaFormat(TAlphaFormat::afDefined);
     FinishDecode(bitmap, finish);
     bitDepth = int(image->depth);

@@ -2,77 +2,17 @@
 
 #include <array>
 #include <cmath>
-#include <list>
-#include <mutex>
 #include <string>
 
-#include <lcms2.h>
-
 #include "platform/bitmap.h"
+#include "platform/lcms_shared.h"
 
 namespace zapic {
-
-namespace {
-
-void SilentErrors(cmsContext, cmsUInt32Number, const char*) {}
-
-cmsContext Context() {
-    static cmsContext context = [] {
-        cmsContext c = cmsCreateContext(nullptr, nullptr);
-        cmsSetLogErrorHandlerTHR(c, SilentErrors);
-        return c;
-    }();
-    return context;
-}
-
-struct ProfileCloser {
-    void operator()(void* p) const {
-        if (p) cmsCloseProfile(p);
-    }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-
-struct TransformDeleter {
-    void operator()(void* t) const {
-        if (t) cmsDeleteTransform(t);
-    }
-};
-using Transform = std::unique_ptr<void, TransformDeleter>;
-
-Profile SRGBProfile() { return Profile(cmsCreate_sRGBProfileTHR(Context())); }
-
-// Profiles that describe sRGB (most cameras and phones embed one) need no work: the same
-// colorants and tone curves as the built-in sRGB profile, within a fraction of a level.
-bool DescribesSRGB(cmsHPROFILE profile) {
-    if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile)) return false;
-    Profile srgb = SRGBProfile();
-    const cmsTagSignature colorants[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
-    for (cmsTagSignature tag : colorants) {
-        auto* a = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
-        auto* b = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), tag));
-        if (!a || !b) return false;
-        if (std::fabs(a->X - b->X) > 0.002 || std::fabs(a->Y - b->Y) > 0.002 || std::fabs(a->Z - b->Z) > 0.002)
-            return false;
-    }
-    const cmsTagSignature curves[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-    for (cmsTagSignature tag : curves) {
-        auto* a = static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag));
-        auto* b = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), tag));
-        if (!a || !b) return false;
-        for (int i = 0; i <= 32; ++i) {
-            float v = float(i) / 32;
-            if (std::fabs(cmsEvalToneCurveFloat(a, v) - cmsEvalToneCurveFloat(b, v)) > 0.002f) return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 struct TColorConverter::Impl {
     // RGB sources: one transform per row layout. Grey sources: a table, since the rows hold
     // the grey level three times.
-    Transform bgr, bgra;
+    TTransformHandle bgr, bgra;
     bool grey = false;
     std::array<std::array<uint8_t, 3>, 256> greyTable{};
 };
@@ -84,17 +24,17 @@ namespace {
 
 std::shared_ptr<const TColorConverter> Build(cmsHPROFILE source) {
     if (!source || DescribesSRGB(source)) return nullptr;
-    Profile srgb = SRGBProfile();
+    TProfileHandle srgb = SRGBProfileHandle();
     auto impl = std::make_unique<TColorConverter::Impl>();
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE; // shared between threads
     if (cmsGetColorSpace(source) == cmsSigRgbData) {
-        impl->bgr.reset(cmsCreateTransformTHR(Context(), source, TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
+        impl->bgr.reset(cmsCreateTransformTHR(ColorContext(), source, TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
                                               INTENT_PERCEPTUAL, flags));
-        impl->bgra.reset(cmsCreateTransformTHR(Context(), source, TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
+        impl->bgra.reset(cmsCreateTransformTHR(ColorContext(), source, TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
                                                INTENT_PERCEPTUAL, flags | cmsFLAGS_COPY_ALPHA));
         if (!impl->bgr || !impl->bgra) return nullptr;
     } else if (cmsGetColorSpace(source) == cmsSigGrayData) {
-        Transform t(cmsCreateTransformTHR(Context(), source, TYPE_GRAY_8, srgb.get(), TYPE_RGB_8,
+        TTransformHandle t(cmsCreateTransformTHR(ColorContext(), source, TYPE_GRAY_8, srgb.get(), TYPE_RGB_8,
                                           INTENT_PERCEPTUAL, flags));
         if (!t) return nullptr;
         uint8_t levels[256];
@@ -107,34 +47,8 @@ std::shared_ptr<const TColorConverter> Build(cmsHPROFILE source) {
     return std::make_shared<const TColorConverter>(std::move(impl));
 }
 
-// The last few converters, by their profile bytes; a picture folder seldom has more profiles.
-class ConverterCache {
-public:
-    template <typename Make>
-    std::shared_ptr<const TColorConverter> Get(const std::string& key, Make make) {
-        {
-            std::lock_guard guard(lock_);
-            for (auto it = entries_.begin(); it != entries_.end(); ++it)
-                if (it->first == key) {
-                    entries_.splice(entries_.begin(), entries_, it);
-                    return it->second;
-                }
-        }
-        std::shared_ptr<const TColorConverter> made = make();
-        std::lock_guard guard(lock_);
-        entries_.emplace_front(key, made);
-        if (entries_.size() > Capacity) entries_.pop_back();
-        return made;
-    }
-
-private:
-    static constexpr size_t Capacity = 8;
-    std::mutex lock_;
-    std::list<std::pair<std::string, std::shared_ptr<const TColorConverter>>> entries_;
-};
-
-ConverterCache& Cache() {
-    static ConverterCache* cache = new ConverterCache;
+TConverterCache<TColorConverter>& Cache() {
+    static auto* cache = new TConverterCache<TColorConverter>;
     return *cache;
 }
 
@@ -176,20 +90,20 @@ double GammaFor(int transfer) {
 
 bool IsSRGBPair(int primaries, int transfer) { return (primaries == 1 || primaries == 2) && GammaFor(transfer) == 0; }
 
-Profile ProfileForCICP(int primaries, int transfer) {
+TProfileHandle ProfileForCICP(int primaries, int transfer) {
     Primaries p;
     double gamma = GammaFor(transfer);
     if (!PrimariesFor(primaries, p) || gamma < 0) return nullptr;
     cmsToneCurve* curve;
     if (gamma == 0) {
         const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-        curve = cmsBuildParametricToneCurve(Context(), 4, srgb);
+        curve = cmsBuildParametricToneCurve(ColorContext(), 4, srgb);
     } else {
-        curve = cmsBuildGamma(Context(), gamma);
+        curve = cmsBuildGamma(ColorContext(), gamma);
     }
     if (!curve) return nullptr;
     cmsToneCurve* curves[3] = {curve, curve, curve};
-    Profile profile(cmsCreateRGBProfileTHR(Context(), &p.white, &p.rgb, curves));
+    TProfileHandle profile(cmsCreateRGBProfileTHR(ColorContext(), &p.white, &p.rgb, curves));
     cmsFreeToneCurve(curve);
     return profile;
 }
@@ -200,7 +114,7 @@ std::shared_ptr<const TColorConverter> TColorConverter::FromICC(const uint8_t* i
     if (!icc || size < 132) return nullptr;
     std::string key(reinterpret_cast<const char*>(icc), size);
     return Cache().Get(key, [&] {
-        Profile profile(cmsOpenProfileFromMemTHR(Context(), icc, cmsUInt32Number(size)));
+        TProfileHandle profile(cmsOpenProfileFromMemTHR(ColorContext(), icc, cmsUInt32Number(size)));
         return Build(profile.get());
     });
 }
@@ -209,7 +123,7 @@ std::shared_ptr<const TColorConverter> TColorConverter::FromCICP(int primaries, 
     if (IsSRGBPair(primaries, transfer) || !CICPConvertible(primaries, transfer)) return nullptr;
     std::string key = "cicp " + std::to_string(primaries) + " " + std::to_string(transfer);
     return Cache().Get(key, [&] {
-        Profile profile = ProfileForCICP(primaries, transfer);
+        TProfileHandle profile = ProfileForCICP(primaries, transfer);
         return Build(profile.get());
     });
 }
@@ -247,7 +161,7 @@ bool CICPConvertible(int primaries, int transfer) {
 }
 
 std::vector<uint8_t> ICCProfileForCICP(int primaries, int transfer) {
-    Profile profile = ProfileForCICP(primaries, transfer);
+    TProfileHandle profile = ProfileForCICP(primaries, transfer);
     if (!profile) return {};
     cmsUInt32Number size = 0;
     if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return {};

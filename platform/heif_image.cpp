@@ -10,6 +10,7 @@
 #include "platform/decode_finish.h"
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
+#include "platform/heif_deep.h"
 #include "platform/heif_library.h"
 #include "platform/stream.h"
 
@@ -75,6 +76,12 @@ void DecodeHEIF(const uint8_t* data, size_t size, TBitmap& target, int& bitDepth
               heif.heif_image_handle_get_ispe_height(handle.get()), alpha ? 32 : 24);
     CheckSize(maxPixels, width, height, alpha ? 32 : 24);
 
+    // More than 8 bits: 16 bits until the display step (heif_deep.h).
+    if (TBitmap deep; DecodeDeepHEIF(handle.get(), alpha, data, size, deep, icc)) {
+        bitDepth = heif.heif_image_handle_get_luma_bits_per_pixel(handle.get());
+        target = std::move(deep);
+        return;
+    }
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif.heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/color_profile.h"
 #include "platform/decode_finish.h"
 #include "platform/decode_limits.h"
+#include "platform/deep_rgb.h"
 #include "platform/exceptions.h"
 #include "platform/jxl_library.h"
 
@@ -24,8 +25,11 @@ void* SharedRunner(const TJxlLibrary& jxl) {
 }
 
 struct Output {
-    TBitmap* bitmap;
-    int channels;
+    TBitmap* bitmap = nullptr;
+    int channels = 3;
+    // More than 8 bits, or high dynamic range: 16-bit rows to the display step (deep_rgb.h).
+    bool deep = false;
+    TSampleColours colours;
     // Top-down RGB(A) rows as the decoder writes them: its own buffer path is faster than its
     // pixel callback, and the one pass into the bitmap's BGR(A) rows costs little.
     uint8_t* rows = nullptr; // not cleared: the decoder writes every byte
@@ -70,6 +74,28 @@ void StoreRows(Output& out) {
     }
 }
 
+void StoreDeepRows(Output& out) {
+    const int width = out.bitmap->Width();
+    TDeepRGBConverter converter(out.colours, out.channels == 4, false, width);
+    const auto* rows = reinterpret_cast<const uint16_t*>(out.rows);
+    for (int y = 0; y < out.bitmap->Height(); ++y)
+        converter.ConvertRow(rows + size_t(y) * size_t(width) * size_t(out.channels), out.bitmap->ScanLine(y));
+}
+
+// The colours of a PQ or HLG picture, as H.273 code points, with its intensity target as its
+// peak unless that is the format's default of 10000 cd/m², which says nothing.
+TSampleColours HDRColours(const JxlColorEncoding& e, const JxlBasicInfo& info) {
+    TSampleColours c;
+    c.transfer = e.transfer_function == JXL_TRANSFER_FUNCTION_PQ ? 16 : 18;
+    switch (e.primaries) {
+    case JXL_PRIMARIES_2100: c.primaries = 9; break;
+    case JXL_PRIMARIES_P3: c.primaries = e.white_point == JXL_WHITE_POINT_DCI ? 11 : 12; break;
+    default: c.primaries = 1; break;
+    }
+    if (info.intensity_target > 0 && info.intensity_target < 10000) c.peakNits = info.intensity_target;
+    return c;
+}
+
 bool IsSRGB(const JxlColorEncoding& e) {
     return (e.color_space == JXL_COLOR_SPACE_RGB || e.color_space == JXL_COLOR_SPACE_GRAY) &&
            e.white_point == JXL_WHITE_POINT_D65 &&
@@ -93,7 +119,9 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     jxl.JxlDecoderCloseInput(dec.get());
 
     JxlBasicInfo info{};
-    Output output{&out, 3};
+    Output output;
+    output.bitmap = &out;
+    output.channels = 3;
     struct TrimAfter {
         ~TrimAfter() { Scratch().Trim(); }
     } trim;
@@ -117,10 +145,18 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
             // Colours the decoder makes itself (from XYB) it may as well make in sRGB; a picture
             // that is sRGB already needs no such request (which costs the decoder a slower path).
             JxlColorEncoding original{};
-            if (jxl.JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
-                    JXL_DEC_SUCCESS &&
-                IsSRGB(original))
+            const bool enumerated = jxl.JxlDecoderGetColorAsEncodedProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                                                           &original) == JXL_DEC_SUCCESS;
+            if (enumerated && (original.transfer_function == JXL_TRANSFER_FUNCTION_PQ ||
+                               original.transfer_function == JXL_TRANSFER_FUNCTION_HLG)) {
+                // High dynamic range: the light in its own encoding, tone-mapped here.
+                if (!info.uses_original_profile) jxl.JxlDecoderSetPreferredColorProfile(dec.get(), &original);
+                output.deep = true;
+                output.colours = HDRColours(original, info);
                 break;
+            }
+            output.deep = info.bits_per_sample > 8;
+            if (enumerated && IsSRGB(original)) break;
             JxlColorEncoding srgb{};
             srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
             srgb.white_point = JXL_WHITE_POINT_D65;
@@ -139,17 +175,20 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
                 iccSize > 0 && iccSize <= MaxMetadataBytes) {
                 std::vector<uint8_t> icc(iccSize);
                 if (jxl.JxlDecoderGetColorAsICCProfile(dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
-                                                   icc.size()) == JXL_DEC_SUCCESS)
-                    colors = TColorConverter::FromICC(icc.data(), icc.size());
+                                                   icc.size()) == JXL_DEC_SUCCESS) {
+                    if (output.deep) output.colours.icc = icc;
+                    else colors = TColorConverter::FromICC(icc.data(), icc.size());
+                }
             }
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
             // Grey pictures come out as RGB too: the decoder widens them.
-            const JxlPixelFormat format{uint32_t(output.channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            const JxlPixelFormat format{uint32_t(output.channels), output.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
+                                        JXL_NATIVE_ENDIAN, 0};
             size_t bytes = 0;
             if (jxl.JxlDecoderImageOutBufferSize(dec.get(), &format, &bytes) != JXL_DEC_SUCCESS ||
-                bytes != size_t(out.Width()) * size_t(out.Height()) * size_t(output.channels))
+                bytes != size_t(out.Width()) * size_t(out.Height()) * size_t(output.channels) * (output.deep ? 2 : 1))
                 Fail("the pixel layout is not supported");
             output.rows = Scratch().Get(bytes);
             if (jxl.JxlDecoderSetImageOutBuffer(dec.get(), &format, output.rows, bytes) != JXL_DEC_SUCCESS)
@@ -159,7 +198,8 @@ void TJXLImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         case JXL_DEC_FULL_IMAGE:
         case JXL_DEC_SUCCESS:
             if (out.Empty() || !output.rows) Fail("there are no pixels");
-            StoreRows(output);
+            if (output.deep) StoreDeepRows(output);
+            else StoreRows(output);
             // The first frame of an animation is enough.
             if (output.channels == 4) {
                 if (HasTranslucentPixels(out)) out.SetAlphaFormat(TAlphaFormat::afDefined);

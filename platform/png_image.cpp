@@ -13,6 +13,7 @@
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
 #include "platform/orientation.h"
+#include "platform/png_deep.h"
 
 namespace zapic {
 
@@ -30,6 +31,7 @@ struct Reader {
     std::vector<png_bytep> rows;
     std::vector<uint8_t> icc;
     std::vector<uint8_t> exif;
+    std::unique_ptr<TDeepPNGReader> deep;
 
     ~Reader() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -73,6 +75,8 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         auto be32 = [](const uint8_t* p) { return int64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
         CheckDecodeSize("PNG", be32(data + 16), be32(data + 20), 24);
     }
+    const TPNGColourChunks chunks = ReadPNGColourChunks(data, size);
+    if (chunks.cutShort) throw EInvalidGraphic("PNG image is not valid: the file ends too early");
     auto r = std::make_unique<Reader>();
     r->data = data;
     r->size = size;
@@ -80,7 +84,7 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
     if (!r->png) throw EOutOfMemory("Out of memory");
     r->info = png_create_info_struct(r->png);
     if (!r->info) throw EOutOfMemory("Out of memory");
-    volatile bool alpha = false;
+    volatile bool alpha = false, deep = false;
     if (setjmp(png_jmpbuf(r->png))) {
         throw EInvalidGraphic(r->message);
     } else {
@@ -96,32 +100,40 @@ void TPNGImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(r->png, r->info, PNG_INFO_tRNS);
         CheckDecodeSize("PNG", width, height, alpha ? 32 : 24);
         KeepMetadata(*r);
-
-        png_set_expand(r->png);
-        png_set_scale_16(r->png);
-        png_set_gray_to_rgb(r->png);
-        png_set_bgr(r->png);
-        // A profile decides the colours; without one, a gAMA chunk that is not sRGB's is honoured.
-        double gamma = 0;
-        if (r->icc.empty() && !png_get_valid(r->png, r->info, PNG_INFO_sRGB) &&
-            png_get_gAMA(r->png, r->info, &gamma) && gamma > 0 && std::abs(gamma - 0.45455) > 0.001)
-            png_set_gamma(r->png, PNG_DEFAULT_sRGB, gamma);
-        png_set_interlace_handling(r->png);
-        png_read_update_info(r->png, r->info);
-        const size_t channels = png_get_channels(r->png, r->info);
-        if (channels != (alpha ? 4u : 3u) || png_get_bit_depth(r->png, r->info) != 8)
-            png_error(r->png, "unexpected pixel layout");
-
         out = TBitmap(int(width), int(height), alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
-        r->rows.resize(height);
-        for (png_uint_32 y = 0; y < height; ++y) r->rows[y] = out.ScanLine(int(y));
-        png_read_image(r->png, r->rows.data());
+
+        // Colours stated by cICP, or 16 bits in a profile's colours: 16 bits until the display
+        // step (png_deep.h).
+        deep = chunks.cicp || (depth == 16 && !r->icc.empty());
+        if (deep) {
+            r->deep = std::make_unique<TDeepPNGReader>();
+            r->deep->Read(r->png, r->info, chunks, r->icc, out);
+        } else {
+            png_set_expand(r->png);
+            png_set_scale_16(r->png);
+            png_set_gray_to_rgb(r->png);
+            png_set_bgr(r->png);
+            // A profile decides the colours; without one, a gAMA chunk that is not sRGB's is honoured.
+            double gamma = 0;
+            if (r->icc.empty() && !png_get_valid(r->png, r->info, PNG_INFO_sRGB) &&
+                png_get_gAMA(r->png, r->info, &gamma) && gamma > 0 && std::abs(gamma - 0.45455) > 0.001)
+                png_set_gamma(r->png, PNG_DEFAULT_sRGB, gamma);
+            png_set_interlace_handling(r->png);
+            png_read_update_info(r->png, r->info);
+            const size_t channels = png_get_channels(r->png, r->info);
+            if (channels != (alpha ? 4u : 3u) || png_get_bit_depth(r->png, r->info) != 8)
+                png_error(r->png, "unexpected pixel layout");
+
+            r->rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y) r->rows[y] = out.ScanLine(int(y));
+            png_read_image(r->png, r->rows.data());
+        }
         // The chunks after the pixels are not read: what they could say (an eXIf placed late)
         // does not pay for walking a damaged tail.
     }
     if (alpha) out.SetAlphaFormat(TAlphaFormat::afDefined);
     TDecodeFinish finish;
-    finish.colors = TColorConverter::FromICC(r->icc.data(), r->icc.size());
+    if (!deep) finish.colors = TColorConverter::FromICC(r->icc.data(), r->icc.size());
     finish.orientation = ExifOrientation(r->exif.data(), r->exif.size());
     FinishDecode(out, finish);
 }

@@ -97,16 +97,29 @@ void TRasterImage::LoadFromStream(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
     if (size <= 0) throw EInvalidGraphic(FormatName() + " image is empty");
     if (size > TBitmapLimits::MaxPixelBytes) throw EOutOfResources(FormatName() + " file is too large");
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        // Bytes in memory already are decoded where they are: a deep picture's file is as
+        // large as its bitmap or larger, and a copy would be that much fresh memory more.
+        const int64_t at = memory->Position();
+        DecodeBytes(memory->Memory() + at, size_t(size));
+        memory->Seek(size, TSeekOrigin::soCurrent);
+        return;
+    }
+    // Not zeroed first: the pages are touched once, by the read.
     TPixelBlock bytes(static_cast<size_t>(size));
     stream.ReadBuffer(bytes.data(), size);
-    LoadFromBlock(std::move(bytes));
+    DecodeBytes(bytes.data(), bytes.size());
 }
 
 void TRasterImage::LoadFromBlock(TPixelBlock bytes) {
     if (bytes.empty()) throw EInvalidGraphic(FormatName() + " image is empty");
+    DecodeBytes(bytes.data(), bytes.size());
+}
+
+void TRasterImage::DecodeBytes(const uint8_t* data, size_t size) {
     TBitmap decoded;
     pendingWarnings_.clear();
-    Decode(bytes.data(), bytes.size(), decoded);
+    Decode(data, size, decoded);
     Decoded();
     bitmap_ = std::move(decoded);
     warnings_ = std::move(pendingWarnings_);

@@ -67,6 +67,9 @@ protected:
     void Warn(TWarningKind kind, std::string text) { pendingWarnings_.push_back({kind, std::move(text)}); }
 
 private:
+    // Decodes a whole file's bytes; the picture is replaced only when that succeeds.
+    void DecodeBytes(const uint8_t* data, size_t size);
+
     TBitmap bitmap_;
     TPictureWarnings warnings_, pendingWarnings_;
     int quality_ = 90;

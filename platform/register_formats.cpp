@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/avif_image.h"
+#include "platform/exr_image.h"
 #include "platform/heif_image.h"
 #include "platform/icon.h"
 #include "platform/jpeg_image.h"
@@ -36,6 +37,7 @@ void RegisterPlatformFormats() {
     TPicture::RegisterFileFormat("heic", "HEIF Image File", heif);
     TPicture::RegisterFileFormat("heif", "HEIF Image File", heif);
     TPicture::RegisterFileFormat("hif", "HEIF Image File", heif);
+    TPicture::RegisterFileFormat("exr", "OpenEXR Images", [] { return std::make_unique<TEXRImage>(); });
     TPicture::RegisterFileFormat("svg", "Scalable Vector Graphics", [] { return std::make_unique<TSVGImage>(); });
     TPicture::SetAnimationSupport("png", CountAPNGFrames,
                                   [](TPixelBlock&& bytes) { return OpenAPNGAnimation(std::move(bytes)); });

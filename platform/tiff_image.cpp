@@ -10,6 +10,7 @@
 #include "platform/decode_limits.h"
 #include "platform/exceptions.h"
 #include "platform/tiff_library.h"
+#include "platform/tiff_samples.h"
 
 namespace zapic {
 
@@ -89,6 +90,31 @@ void ToStraightBGRA(TBitmap& b, bool alpha) {
     }
 }
 
+// What the own sample reader leaves (YCbCr, CIE L*a*b*, LogLuv, ...) as libtiff's RGBA interface
+// makes it: 8 bits per channel.
+void DecodeRGBA(TIFF* tif, Source& source, uint32_t width, uint32_t height, TBitmap& out) {
+    const TTiffLibrary& tiff = TiffLibrary();
+    char message[1024] = "";
+    TIFFRGBAImage image;
+    if (!tiff.TIFFRGBAImageOK(tif, message) || !tiff.TIFFRGBAImageBegin(&image, tif, 1, message)) {
+        if (source.error.empty()) source.error = message;
+        Fail(source, "the picture's layout is not supported");
+    }
+    // Rows as stored, bottom row first, which is the bitmap's own layout; the Orientation tag is
+    // applied afterwards, all eight values alike.
+    image.req_orientation = ORIENTATION_BOTLEFT;
+    image.orientation = ORIENTATION_TOPLEFT;
+    const bool alpha = image.alpha != 0;
+    out = TBitmap(int(width), int(height), TPixelFormat::pf32bit);
+    static_assert(sizeof(uint32_t) == 4);
+    const int ok = tiff.TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(out.Bits()), width, height);
+    tiff.TIFFRGBAImageEnd(&image);
+    if (!ok) Fail(source, "the pixels are damaged");
+    ToStraightBGRA(out, alpha);
+    if (alpha) out.SetAlphaFormat(TAlphaFormat::afDefined);
+    else out.SetPixelFormat(TPixelFormat::pf24bit);
+}
+
 } // namespace
 
 void TTIFFImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
@@ -122,31 +148,17 @@ void TTIFFImage::Decode(const uint8_t* data, size_t size, TBitmap& out) {
         icc.assign(static_cast<uint8_t*>(iccData), static_cast<uint8_t*>(iccData) + iccSize);
     uint16_t photometric = 0;
     tiff.TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    TDecodeFinish finish;
 
-    char message[1024] = "";
-    TIFFRGBAImage image;
-    if (!tiff.TIFFRGBAImageOK(tif.get(), message) || !tiff.TIFFRGBAImageBegin(&image, tif.get(), 1, message)) {
-        if (source->error.empty()) source->error = message;
-        Fail(*source, "the picture's layout is not supported");
+    if (ReadsTIFFSamples(tif.get())) {
+        ReadTIFFSamples(tif.get(), icc, source->error, out);
+    } else {
+        DecodeRGBA(tif.get(), *source, width, height, out);
+        // The RGBA interface's pixels are 8-bit RGB already; an RGB profile still applies.
+        if (photometric != PHOTOMETRIC_SEPARATED) finish.colors = TColorConverter::FromICC(icc.data(), icc.size());
     }
-    // Rows as stored, bottom row first, which is the bitmap's own layout; the Orientation tag is
-    // applied afterwards, all eight values alike.
-    image.req_orientation = ORIENTATION_BOTLEFT;
-    image.orientation = ORIENTATION_TOPLEFT;
-    const bool alpha = image.alpha != 0;
-    out = TBitmap(int(width), int(height), TPixelFormat::pf32bit);
-    static_assert(sizeof(uint32_t) == 4);
-    const int ok = tiff.TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(out.Bits()), width, height);
-    tiff.TIFFRGBAImageEnd(&image);
-    if (!ok) Fail(*source, "the pixels are damaged");
-    ToStraightBGRA(out, alpha);
-    if (alpha) out.SetAlphaFormat(TAlphaFormat::afDefined);
-    else out.SetPixelFormat(TPixelFormat::pf24bit);
 
     pendingPages_ = int(std::min<tdir_t>(tiff.TIFFNumberOfDirectories(tif.get()), 65535));
-    TDecodeFinish finish;
-    // A CMYK profile does not describe the RGB that libtiff made of the inks.
-    if (photometric != PHOTOMETRIC_SEPARATED) finish.colors = TColorConverter::FromICC(icc.data(), icc.size());
     finish.orientation = orientation;
     FinishDecode(out, finish);
 }

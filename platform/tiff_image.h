@@ -1,8 +1,11 @@
 #pragma once
-// TIFF pictures over libtiff: strips and tiles; no compression, LZW, Deflate, PackBits and JPEG
-// (whatever libtiff decodes); 1 to 16 bits per sample, palettes, alpha, CMYK. The first page
-// is shown and the number of pages is known. The Orientation tag turns the picture upright, an
-// ICC profile tag decides the colours. libtiff's messages go to this object, never to stderr.
+// TIFF pictures over libtiff: strips and tiles, one plane or separate planes, every compression
+// libtiff decodes. Grey, RGB, palette and CMYK pictures of any sample kind (1- to 64-bit
+// integers, 16- to 64-bit floating point) are converted from their own samples at full
+// precision (tiff_samples.h); YCbCr, CIE L*a*b* and the rest through libtiff's 8-bit RGBA
+// interface. The first page is shown and the number of pages is known. The Orientation tag
+// turns the picture upright, an ICC profile tag (grey, RGB or CMYK) decides the colours.
+// libtiff's messages go to this object, never to stderr.
 #include "platform/raster_image.h"
 
 namespace zapic {

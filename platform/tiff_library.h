@@ -1,6 +1,6 @@
 #pragma once
-// libtiff, opened when the first TIFF picture is decoded: the functions the TIFF class calls,
-// each typed by libtiff's own declaration.
+// libtiff, opened when the first TIFF picture is decoded: the functions the TIFF class and its
+// sample reader call, each typed by libtiff's own declaration.
 #include <tiffio.h>
 
 namespace zapic {
@@ -19,7 +19,17 @@ namespace zapic {
     X(TIFFRGBAImageBegin) \
     X(TIFFRGBAImageGet) \
     X(TIFFRGBAImageEnd) \
-    X(TIFFNumberOfDirectories)
+    X(TIFFNumberOfDirectories) \
+    X(TIFFIsTiled) \
+    X(TIFFScanlineSize64) \
+    X(TIFFVStripSize64) \
+    X(TIFFTileSize64) \
+    X(TIFFTileRowSize64) \
+    X(TIFFComputeStrip) \
+    X(TIFFComputeTile) \
+    X(TIFFReadScanline) \
+    X(TIFFReadEncodedStrip) \
+    X(TIFFReadEncodedTile)
 
 struct TTiffLibrary {
 #define ZAPIC_LIBRARY_MEMBER(name) decltype(&::name) name;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "picture_test_util.h"
@@ -281,6 +282,31 @@ TEST(PNGImage, DamagedTruncatedAndHostileFilesFailCleanly) {
         EXPECT_STREQ(e.what(), "PNG image is too large (100000 x 100000)");
     }
     EXPECT_EQ(image.Width(), 40);
+}
+
+TEST(PNGImage, AChunkClaimingMoreThanTheFileTakesNoMemory) {
+    // A text chunk before the pixels that claims 2 GB in a file of a few hundred bytes: libpng
+    // takes what a chunk claims before it reads it.
+    PNGParams s;
+    s.width = 4, s.height = 3;
+    s.samples = [](int x, int y) { return std::vector<int>{x, y, 7}; };
+    const std::vector<uint8_t> good = WritePNG(s);
+    std::vector<uint8_t> hostile(good.begin(), good.begin() + 33); // signature and IHDR
+    const uint8_t text[] = {0x7A, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e'};
+    hostile.insert(hostile.end(), std::begin(text), std::end(text));
+    hostile.insert(hostile.end(), good.begin() + 33, good.end());
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TPNGImage image;
+    try {
+        Load(image, hostile);
+        ADD_FAILURE() << "accepted";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "PNG image is not valid: the file ends too early");
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes of peak memory more";
 }
 
 TEST(PNGImage, WritingKeepsAlphaAndPixels) {

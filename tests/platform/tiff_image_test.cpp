@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-
-#include <tiffio.h>
-
-#include "picture_test_util.h"
+#include "tiff_fixtures.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "platform/tiff_image.h"
@@ -15,84 +10,7 @@ using namespace zapic::testing_util;
 
 namespace {
 
-struct Page {
-    int width = 13, height = 7;
-    int samples = 3, bits = 8;
-    int photometric = PHOTOMETRIC_RGB;
-    int compression = COMPRESSION_NONE;
-    bool tiled = false;
-    bool alpha = false; // the last sample is unassociated alpha
-    int orientation = 0;
-    std::vector<uint8_t> icc;
-    std::vector<uint16_t> palette; // 3 * 2^bits entries, red then green then blue
-    std::function<int(int x, int y, int c)> sample;
-};
-
-// Files made with libtiff's own writer, one page after the other.
-std::vector<uint8_t> WriteTIFF(const std::vector<Page>& pages) {
-    std::string path = TempPath("fixture.tif");
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    for (const Page& p : pages) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        if (p.compression == COMPRESSION_JPEG) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
-        if (p.alpha) {
-            uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
-        }
-        if (p.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
-        if (p.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
-        if (!p.icc.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(p.icc.size()), p.icc.data());
-        if (!p.palette.empty()) {
-            const size_t n = p.palette.size() / 3;
-            TIFFSetField(tif, TIFFTAG_COLORMAP, p.palette.data(), p.palette.data() + n, p.palette.data() + 2 * n);
-        }
-        if (pages.size() > 1) TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        // Packed samples of one row at the page's depth, big-endian bits within bytes.
-        auto row = [&](int y) {
-            std::vector<uint8_t> bytes((size_t(p.width) * p.samples * p.bits + 7) / 8);
-            size_t bit = 0;
-            for (int x = 0; x < p.width; ++x)
-                for (int c = 0; c < p.samples; ++c, bit += size_t(p.bits)) {
-                    int v = p.sample(x, y, c);
-                    if (p.bits == 16) std::memcpy(&bytes[bit / 8], &v, 2); // native order, as libtiff writes
-                    else bytes[bit / 8] |= uint8_t(v << (8 - p.bits - bit % 8));
-                }
-            return bytes;
-        };
-        if (p.tiled) {
-            const int tile = 16;
-            TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
-            TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
-            const size_t pixelBytes = size_t(p.samples) * p.bits / 8;
-            for (int ty = 0; ty < p.height; ty += tile)
-                for (int tx = 0; tx < p.width; tx += tile) {
-                    std::vector<uint8_t> buffer(size_t(tile) * tile * pixelBytes);
-                    for (int y = ty; y < std::min(ty + tile, p.height); ++y) {
-                        std::vector<uint8_t> r = row(y);
-                        for (int x = tx; x < std::min(tx + tile, p.width); ++x)
-                            std::memcpy(&buffer[(size_t(y - ty) * tile + (x - tx)) * pixelBytes], &r[size_t(x) * pixelBytes],
-                                        pixelBytes);
-                    }
-                    TIFFWriteTile(tif, buffer.data(), uint32_t(tx), uint32_t(ty), 0, 0);
-                }
-        } else {
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.compression == COMPRESSION_JPEG ? 16 : 3);
-            for (int y = 0; y < p.height; ++y) {
-                std::vector<uint8_t> r = row(y);
-                TIFFWriteScanline(tif, r.data(), uint32_t(y), 0);
-            }
-        }
-        TIFFWriteDirectory(tif);
-    }
-    TIFFClose(tif);
-    return ReadWholeFile(path);
-}
+using Page = TiffPage;
 
 void Load(TTIFFImage& image, const std::vector<uint8_t>& bytes) {
     TMemoryStream in(bytes);
@@ -163,17 +81,17 @@ TEST(TIFFImage, CompressionsLayoutsAndDepthsDecode) {
     for (int bits : {8, 16}) {
         Page p;
         p.samples = 4, p.bits = bits;
-        p.alpha = true;
+        p.extraSample = EXTRASAMPLE_UNASSALPHA;
         p.sample = [=](int x, int y, int c) {
             int v = c == 3 ? (x == 0 ? 0 : 255 - x * 9) : Level(x, y, c);
             return bits == 16 ? v * 257 : v;
         };
-        // Straight colour comes back from premultiplied words: exact only where alpha is high.
+        // Unassociated alpha: the colours come back as stored, however transparent.
         cases.push_back({"RGB + alpha", p, [](int x, int y) {
                              int a = x == 0 ? 0 : 255 - x * 9;
                              if (a == 0) return RGBA{-1, -1, -1, 0};
                              return RGBA{Level(x, y, 0), Level(x, y, 1), Level(x, y, 2), a};
-                         }, 2});
+                         }});
     }
     {
         Page p;
@@ -192,9 +110,9 @@ TEST(TIFFImage, CompressionsLayoutsAndDepthsDecode) {
         ASSERT_EQ(image.Width(), c.page.width);
         ASSERT_EQ(image.Height(), c.page.height);
         EXPECT_EQ(image.PageCount(), 1);
-        EXPECT_EQ(image.Transparent(), c.page.alpha);
+        EXPECT_EQ(image.Transparent(), c.page.extraSample >= 0);
         const TBitmap& b = image.Bitmap();
-        const int bytes = c.page.alpha ? 4 : 3;
+        const int bytes = c.page.extraSample >= 0 ? 4 : 3;
         for (int y = 0; y < c.page.height; ++y)
             for (int x = 0; x < c.page.width; ++x) {
                 const uint8_t* px = b.ScanLine(y) + x * bytes;
@@ -202,11 +120,9 @@ TEST(TIFFImage, CompressionsLayoutsAndDepthsDecode) {
                 const int a = bytes == 4 ? px[3] : 255;
                 ASSERT_EQ(a, want.a) << x << "," << y;
                 if (want.r < 0) continue;
-                // Straight colour from premultiplied words loses precision as alpha falls.
-                const int tolerance = c.tolerance + (a < 255 ? 255 / std::max(a, 1) : 0);
-                ASSERT_NEAR(px[2], want.r, tolerance) << x << "," << y;
-                ASSERT_NEAR(px[1], want.g, tolerance) << x << "," << y;
-                ASSERT_NEAR(px[0], want.b, tolerance) << x << "," << y;
+                ASSERT_NEAR(px[2], want.r, c.tolerance) << x << "," << y;
+                ASSERT_NEAR(px[1], want.g, c.tolerance) << x << "," << y;
+                ASSERT_NEAR(px[0], want.b, c.tolerance) << x << "," << y;
             }
     }
 }
