@@ -81,15 +81,16 @@ TEST_F(ViewerProcessTest, ASignalToEndWritesTheSettingsAndClosesAsOnExit) {
 }
 
 // A signal that comes while a box waits for an answer (here: the picture on the command line
-// could not be opened, before the settings were read) still ends the program, and settings it
-// never read are not written over the stored ones.
-TEST_F(ViewerProcessTest, ASignalWhileABoxIsOpenEndsTheProgramWithoutWritingUnreadSettings) {
+// could not be opened; the settings were read just before) still ends the program as on exit.
+TEST_F(ViewerProcessTest, ASignalWhileABoxIsOpenEndsTheProgramAsOnExit) {
     Start({work.filePath(QStringLiteral("missing.jpg"))});
-    ASSERT_TRUE(Reached("windows created")) << log.toStdString();
+    ASSERT_TRUE(Reached("settings read")) << log.toStdString();
     QThread::msleep(1500); // the box is open by now
     viewer.terminate();
     EXPECT_TRUE(EndedNormally());
-    EXPECT_FALSE(QFile::exists(settingsFile()));
+    QFile store(settingsFile());
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly)) << "the settings read are written as on exit";
+    EXPECT_TRUE(store.readAll().contains("\"Version\"="));
 }
 
 TEST_F(ViewerProcessTest, HelpAndVersionPrintWithoutAWindowAndABadOptionIsRefused) {

@@ -72,7 +72,7 @@ TEST_F(OpenPictureTest, EachFormatOpensToWhatAWindowShows) {
         {"turned_9x6.jxl", "JPEG XL Images", 6, 9, 1, false, TStill::Bitmap},
         {"hevc_alpha_rotated.heif", "HEIF Image File", 16, 24, 1, false, TStill::BitmapWithAlpha},
         {"shapes_and_effects.svg", "Scalable Vector Graphics", 64, 48, 1, false, TStill::Drawing},
-        {"two_entries.ico", "Icons", 32, 32, 1, false, TStill::Bitmap},
+        {"two_entries.ico", "Icons", 32, 32, 1, false, TStill::BitmapWithAlpha},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

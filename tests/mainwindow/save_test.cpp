@@ -17,6 +17,7 @@
 #include "config/setup_form.h"
 #include "mainwindow/main_form.h"
 #include "platform/bitmap.h"
+#include "platform/raster_image.h"
 #include "platform/graphic.h"
 #include "platform/jpeg_image.h"
 #include "platform/png_image.h"
@@ -262,8 +263,8 @@ TEST_F(SaveTest, ADroppedPictureSavesAsABitmapAndStaysAsShown) {
         EXPECT_EQ(written.PixelFormat(), TPixelFormat::pf24bit);
         EXPECT_EQ(written.Width(), shown->Width());
         EXPECT_EQ(written.Height(), shown->Height());
-        TBitmap expected;
-        expected.Assign(*shown);
+        // What the pane shows: a picture with alpha over the pane's colour.
+        TBitmap expected = CompositeOverColor(*shown->AsBitmap(), form().Image1->BackgroundColor());
         for (int y = 0; y < written.Height(); ++y)
             ASSERT_EQ(0, std::memcmp(written.ScanLine(y), expected.ScanLine(y), size_t(3 * written.Width())))
                 << "row " << y;
